@@ -1,0 +1,42 @@
+// The include-name list: every name that the current top-level source
+// includes, directly or not, each once, in the order first met.
+#ifndef INCSIFT_FILE_SLOTS_H
+#define INCSIFT_FILE_SLOTS_H
+
+#include <cstdint>
+
+// Entries the list is created with, and the step by which it grows.
+const std::uint16_t SLOT_CHUNK = 16;
+
+// The most entries the array may have: its size in bytes was a 16-bit
+// quantity at four bytes an entry.
+const std::uint16_t SLOT_LIMIT = 16368;
+
+// Entries in the array; a multiple of SLOT_CHUNK while the list exists.
+extern std::uint16_t SlotsAllocated;
+// Names held, at FileSlot[0] to FileSlot[SlotCount - 1].
+extern std::uint16_t SlotCount;
+// The array; null while the list does not exist. Entries from SlotCount on
+// are null. The array may move whenever AddFileSlot grows it, the names
+// themselves never do: read SlotCount and FileSlot afresh after every add.
+extern char** FileSlot;
+
+// Creates the list with SLOT_CHUNK null entries. Returns 1, or 0 after
+// writing "Out of memory\n".
+int InitFileSlots();
+
+// Frees every name and sets SlotCount to 0; the array keeps its size. Does
+// nothing when the list does not exist.
+void ClearFileSlots();
+
+// Clears the list and frees the array. Does nothing when the list does not
+// exist.
+void FreeFileSlots();
+
+// Appends a copy of `name` unless an equal name (byte for byte) is held.
+// Returns 1 when the name is in the list afterwards, or 0 after writing
+// "Out of memory\n", with the list as it was (but for a growth of the
+// array that succeeded before the copy failed).
+int AddFileSlot(const char* name);
+
+#endif

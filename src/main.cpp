@@ -1,0 +1,7 @@
+#include "incsift.h"
+#include "platform.h"
+
+int main(int argc, char** argv) {
+  PlatformStartUp(&argc, &argv);
+  return ProgramEntry(argc, argv);
+}

@@ -1,0 +1,45 @@
+// The few host services incsift needs. Nothing outside the platform files
+// knows which host it runs on: the program links platform_posix.cpp, the
+// unit tests link an in-memory fake with the same contract.
+#ifndef INCSIFT_PLATFORM_H
+#define INCSIFT_PLATFORM_H
+
+#include <cstddef>
+
+// Prepares the process before the entry runs and hands it the argument
+// vector, split and expanded as the entry expects it.
+void PlatformStartUp(int* argc, char*** argv);
+
+// Opens `path` read-only as a byte stream. Returns a handle >= 0, or -1 when
+// the file cannot be opened. A directory counts as a file that cannot be
+// opened.
+int PlatformOpen(const char* path);
+
+// Reads at most `size` bytes into `buffer`. Returns the number of bytes read,
+// 0 at the end of the file, or -1 on a read error.
+long PlatformRead(int handle, char* buffer, std::size_t size);
+
+void PlatformClose(int handle);
+
+// The heap. Allocate and Resize return null when the memory is not there; a
+// failed Resize leaves the old block as it was.
+void* PlatformAllocate(std::size_t size);
+void* PlatformResize(void* block, std::size_t size);
+void PlatformRelease(void* block);
+
+// Standard output. To a file or pipe the bytes are buffered and written in
+// large blocks; to a console each call reaches it before it returns.
+void PlatformWriteOutput(const char* data, std::size_t length);
+
+// Writes out what standard output still buffers. Returns 1 when every write
+// to standard output so far has succeeded, 0 when any has failed.
+int PlatformFlushOutput();
+
+// Standard error, unbuffered. Failures are ignored.
+void PlatformWriteError(const char* data, std::size_t length);
+
+// Ends the program at once, abnormally, without writing out what standard
+// output still buffers.
+[[noreturn]] void PlatformAbort();
+
+#endif

@@ -1,0 +1,116 @@
+// The host layer for POSIX systems.
+#include "platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+
+char OutputBuffer[OUTPUT_BUFFER_SIZE];
+std::size_t OutputFill = 0;
+int OutputMode = -1;  // -1 not known yet, 0 buffered, 1 console
+int OutputFailed = 0;
+
+// Writes all of `data` to `fd`; returns 0 if any part could not be written.
+int WriteAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t done = write(fd, data, length);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    data += done;
+    length -= static_cast<std::size_t>(done);
+  }
+  return 1;
+}
+
+void DrainOutput() {
+  if (OutputFill > 0 && !WriteAll(STDOUT_FILENO, OutputBuffer, OutputFill))
+    OutputFailed = 1;
+  OutputFill = 0;
+}
+
+}  // namespace
+
+void PlatformStartUp(int*, char***) {
+  // A standard stream that the parent left closed is held by /dev/null,
+  // opened read-only: the first file incsift opens must not land on it, and
+  // writes to a closed standard output must still fail.
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int held = open("/dev/null", O_RDONLY);
+      if (held >= 0 && held != fd) {
+        dup2(held, fd);
+        close(held);
+      }
+    }
+  }
+}
+
+int PlatformOpen(const char* path) {
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+long PlatformRead(int handle, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t done = read(handle, buffer, size);
+    if (done >= 0) return static_cast<long>(done);
+    if (errno != EINTR) return -1;
+  }
+}
+
+void PlatformClose(int handle) { close(handle); }
+
+void* PlatformAllocate(std::size_t size) { return std::malloc(size); }
+
+void* PlatformResize(void* block, std::size_t size) {
+  return std::realloc(block, size);
+}
+
+void PlatformRelease(void* block) { std::free(block); }
+
+void PlatformWriteOutput(const char* data, std::size_t length) {
+  if (OutputMode < 0) OutputMode = isatty(STDOUT_FILENO) ? 1 : 0;
+  if (OutputMode == 1) {
+    if (!WriteAll(STDOUT_FILENO, data, length)) OutputFailed = 1;
+    return;
+  }
+  if (length > OUTPUT_BUFFER_SIZE - OutputFill) {
+    DrainOutput();
+    if (length >= OUTPUT_BUFFER_SIZE) {
+      if (!WriteAll(STDOUT_FILENO, data, length)) OutputFailed = 1;
+      return;
+    }
+  }
+  std::memcpy(OutputBuffer + OutputFill, data, length);
+  OutputFill += length;
+}
+
+int PlatformFlushOutput() {
+  DrainOutput();
+  return OutputFailed ? 0 : 1;
+}
+
+void PlatformWriteError(const char* data, std::size_t length) {
+  WriteAll(STDERR_FILENO, data, length);
+}
+
+void PlatformAbort() { std::abort(); }

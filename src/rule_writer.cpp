@@ -1,0 +1,72 @@
+#include "rule_writer.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "file_slots.h"
+#include "incsift.h"
+#include "platform.h"
+
+namespace {
+
+// Every count of the writer is a 16-bit unsigned number and wraps as one;
+// the output shows it (tab sizes near 65535, line widths below 2).
+inline std::uint16_t U16(unsigned value) {
+  return static_cast<std::uint16_t>(value);
+}
+
+inline void PutChar(char c) { PlatformWriteOutput(&c, 1); }
+
+inline void PutString(const char* s, std::size_t length) {
+  PlatformWriteOutput(s, length);
+}
+
+// Writes tabs until `column` reaches `target`; returns the new column.
+std::uint16_t AdvanceTo(std::uint16_t column, std::uint16_t target,
+                        std::uint16_t tab) {
+  while (column < target) {
+    PutChar('\t');
+    column = U16(U16(U16(column + tab) / tab) * tab);
+  }
+  return column;
+}
+
+}  // namespace
+
+void WriteDependencyRule(const char* path, const SourceKind* kind) {
+  const std::uint16_t tab = TabSize;
+  const std::uint16_t width = LineWidth;
+  const std::uint16_t dependencyColumn = U16(U16(U16(tab + 13) / tab) * tab);
+
+  // The stem is written whole; only the column count is taken modulo 65536.
+  std::size_t stemBytes = std::strlen(path) - kind->SourceExtLen;
+  std::uint16_t stemLength = U16(static_cast<unsigned>(stemBytes));
+
+  PutString(path, stemBytes);
+  std::uint16_t column = stemLength;
+  PutString(kind->ObjectExt, kind->ObjectExtLen);
+  column = U16(column + kind->ObjectExtLen);
+  PutChar(':');
+  column = U16(column + 1);
+  column = AdvanceTo(column, dependencyColumn, tab);
+
+  PutString(path, stemBytes);
+  column = U16(column + stemLength);
+  PutString(kind->SourceExt, kind->SourceExtLen);
+  column = U16(column + kind->SourceExtLen);
+
+  for (std::uint16_t i = 0; i < SlotCount; i++) {
+    const char* name = FileSlot[i];
+    std::size_t bytes = std::strlen(name);
+    std::uint16_t length = U16(static_cast<unsigned>(bytes));
+    if (U16(column + length + 1) < U16(width - 2)) {
+      PutChar(' ');
+    } else {
+      PutString(" \\\n", 3);
+      column = AdvanceTo(0, dependencyColumn, tab);
+    }
+    PutString(name, bytes);
+    column = U16(column + length + 1);
+  }
+  PutChar('\n');
+}

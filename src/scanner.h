@@ -1,0 +1,26 @@
+// The include scanners: read a top-level source, follow its includes until
+// no new name turns up, and write its rule.
+#ifndef INCSIFT_SCANNER_H
+#define INCSIFT_SCANNER_H
+
+#include "source_kinds.h"
+
+// Scans `path` with the C-family matcher ("#include" and a quoted name).
+// With `nested` zero, `path` is a top-level source: the list is emptied,
+// every name of the closure is read in turn by a nested call, and the rule
+// is written. With `nested` non-zero the call only collects; a file that
+// cannot be opened is then a warning, not a failure. Returns the success
+// flag; every failure has been reported.
+int ScanCSource(const char* path, int nested, const SourceKind* kind);
+
+// The same with the assembler matcher ("include" or "INCLUDE" and a bare
+// name).
+int ScanAsmSource(const char* path, int nested, const SourceKind* kind);
+
+// The line matchers. Each returns the include name that `line` gives, cut
+// out in place (the line is changed), or null when the line is no include
+// directive.
+char* MatchCInclude(char* line);
+char* MatchAsmInclude(char* line);
+
+#endif

@@ -1,0 +1,45 @@
+// Text files as DOS reads them, on any host: CR LF arrives as LF, a Ctrl-Z
+// byte ends the data, and lines are read through a 256-byte buffer.
+#ifndef INCSIFT_TEXT_FILE_H
+#define INCSIFT_TEXT_FILE_H
+
+#include <cstddef>
+
+const std::size_t LINE_BUFFER_SIZE = 256;
+
+// Bytes taken from the host in one read.
+const std::size_t TEXT_BLOCK_SIZE = 8192;
+
+// One open text file. It lives where its reader lives (on the stack) and
+// holds its own block of raw bytes.
+struct TextFile {
+  int handle;
+  std::size_t next;  // first raw byte of `block` not yet taken
+  std::size_t end;   // one past the last raw byte in `block`
+  int ended;         // no more data: end of file, Ctrl-Z or a read error
+  char block[TEXT_BLOCK_SIZE];
+};
+
+// Opens `path` for reading in text mode. Returns 1, or 0 when it cannot be
+// opened (a directory cannot). Reports nothing.
+int OpenTextFile(TextFile* file, const char* path);
+
+void CloseTextFile(TextFile* file);
+
+enum LineResult {
+  LINE_END = 0,      // no more lines
+  LINE_OK = 1,       // `line` holds the line's text
+  LINE_TOO_LONG = 2  // the read filled the buffer with no line end in it
+};
+
+// Reads the next line into `line`, which has room for LINE_BUFFER_SIZE
+// bytes: at most LINE_BUFFER_SIZE - 1 characters up to and including the
+// next LF, cut by StripLineEnd and zero-terminated. A read error ends the
+// file as its end does.
+LineResult ReadTextLine(TextFile* file, char* line);
+
+// Cuts `line` at its first CR or LF, scanning no further than its first NUL.
+// Returns 1 when it found a CR or LF.
+int StripLineEnd(char* line);
+
+#endif

@@ -1,0 +1,151 @@
+#include "runner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+namespace {
+
+void MakeParents(const std::string& path) {
+  for (std::size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0755);
+  }
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+
+}  // namespace
+
+std::string Binary() {
+  const char* path = std::getenv("INCSIFT_BINARY");
+  return path != nullptr ? path : INCSIFT_BINARY;
+}
+
+Result Run(const std::string& binary, const std::vector<File>& files,
+           const std::vector<std::string>& args, OutputTarget output) {
+  Result result;
+  char base[] = "/tmp/incsift-e2e-XXXXXX";
+  if (mkdtemp(base) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    return result;
+  }
+  std::string root = base;
+  std::string work = root + "/work";
+  mkdir(work.c_str(), 0755);
+  for (const File& file : files) {
+    std::string path = work + "/" + file.path;
+    MakeParents(path);
+    if (file.type == DIRECTORY) {
+      mkdir(path.c_str(), 0755);
+    } else if (file.type == SYMLINK) {
+      if (symlink(file.bytes.c_str(), path.c_str()) != 0)
+        ADD_FAILURE() << "symlink " << path;
+    } else {
+      std::ofstream(path, std::ios::binary) << file.bytes;
+    }
+  }
+  std::string outPath = root + "/stdout", errPath = root + "/stderr";
+
+  // For a broken pipe the reader is closed before the program starts.
+  int pipeFds[2] = {-1, -1};
+  if (output == BROKEN_PIPE) {
+    if (pipe(pipeFds) != 0) ADD_FAILURE() << "pipe";
+    close(pipeFds[0]);
+  }
+
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(work.c_str()) != 0) _exit(126);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    close(err);
+    if (output == CAPTURED) {
+      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      close(out);
+    } else if (output == DEV_FULL) {
+      int out = open("/dev/full", O_WRONLY);
+      dup2(out, 1);
+      close(out);
+    } else if (output == CLOSED) {
+      close(1);
+    } else {
+      dup2(pipeFds[1], 1);
+      close(pipeFds[1]);
+      // The test runner may ignore SIGPIPE; the program gets the default.
+      signal(SIGPIPE, SIG_DFL);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("incsift"));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  if (output == BROKEN_PIPE) close(pipeFds[1]);
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
+  if (output == CAPTURED) result.out = ReadAll(outPath);
+  result.err = ReadAll(errPath);
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  return result;
+}
+
+std::string Visible(const std::string& bytes) {
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c == '\t') {
+      text += "\\t";
+    } else if (c == '\r') {
+      text += "\\r";
+    } else if (c == '\n') {
+      text += "\\n\n";
+    } else if (c == '\\') {
+      text += "\\\\";
+    } else if (c < 32 || c >= 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      text += hex;
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
+void Check(const Case& c) {
+  Result result = Run(Binary(), c.files, c.args, c.output);
+  EXPECT_EQ(Visible(result.out), Visible(c.out)) << "standard output";
+  EXPECT_EQ(Visible(result.err), Visible(c.err)) << "standard error";
+  EXPECT_EQ(result.status, c.status) << "exit status";
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (char c : info.param.name)
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+}  // namespace e2e

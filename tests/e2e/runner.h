@@ -1,0 +1,72 @@
+// Runs the real incsift binary on a table of cases: each case gets a fresh
+// temporary directory holding its files, the argument vector goes to the
+// program with no shell in between, and standard output, standard error and
+// the exit status are compared exactly.
+#ifndef INCSIFT_TESTS_E2E_RUNNER_H
+#define INCSIFT_TESTS_E2E_RUNNER_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+enum FileType {
+  REGULAR,    // `bytes` is the content
+  DIRECTORY,  // an empty directory
+  SYMLINK,    // a symbolic link to `bytes`
+};
+
+struct File {
+  std::string path;
+  std::string bytes;
+  FileType type = REGULAR;
+};
+
+enum OutputTarget {
+  CAPTURED,    // a file that the runner reads back
+  DEV_FULL,    // /dev/full: every write fails
+  CLOSED,      // standard output closed
+  BROKEN_PIPE  // a pipe whose reader has gone
+};
+
+struct Case {
+  std::string name;
+  std::vector<File> files;
+  std::vector<std::string> args;  // after the program's name
+  std::string out;
+  std::string err;
+  int status = 0;
+  OutputTarget output = CAPTURED;
+};
+
+struct Result {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+};
+
+// gtest names a case by its name alone.
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Runs `binary` in a new temporary directory made from `files`.
+Result Run(const std::string& binary, const std::vector<File>& files,
+           const std::vector<std::string>& args, OutputTarget output);
+
+// Makes tabs, CRs, NULs and other control bytes visible, one line of text a
+// line, for readable failures.
+std::string Visible(const std::string& bytes);
+
+// The path of the binary under test.
+std::string Binary();
+
+// Checks one case; used by the parameterized tests.
+void Check(const Case& c);
+
+// A test name made of the case's name.
+std::string CaseName(const ::testing::TestParamInfo<Case>& info);
+
+}  // namespace e2e
+
+#endif

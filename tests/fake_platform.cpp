@@ -1,0 +1,151 @@
+#include "fake_platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include <unistd.h>
+
+#include "platform.h"
+
+namespace {
+
+struct OpenFile {
+  std::string path;
+  std::size_t position = 0;
+};
+
+std::map<std::string, std::string> Files;
+std::map<std::string, std::size_t> FailingReads;
+std::map<int, OpenFile> Handles;
+int NextHandle = 3;
+std::size_t ReadChunk = 0;
+std::string OutputText, ErrorText;
+bool OutputFails = false;
+bool OutputFailed = false;
+int FailAt = 0;
+long Allocations = 0;
+std::set<void*> Live;
+std::vector<std::string> OpenLog;
+int MostOpen = 0;
+
+bool NextAllocationFails() {
+  Allocations++;
+  if (FailAt > 0 && --FailAt == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace fake {
+
+void Reset() {
+  Files.clear();
+  FailingReads.clear();
+  Handles.clear();
+  ReadChunk = 0;
+  OutputText.clear();
+  ErrorText.clear();
+  OutputFails = OutputFailed = false;
+  FailAt = 0;
+  Allocations = 0;
+  Live.clear();
+  OpenLog.clear();
+  MostOpen = 0;
+}
+
+void AddFile(const std::string& path, const std::string& bytes) {
+  Files[path] = bytes;
+}
+void SetReadChunk(std::size_t bytes) { ReadChunk = bytes; }
+void FailReadsAfter(const std::string& path, std::size_t good_bytes) {
+  FailingReads[path] = good_bytes;
+}
+const std::string& Output() { return OutputText; }
+const std::string& Errors() { return ErrorText; }
+void FailOutput() { OutputFails = true; }
+void FailAllocation(int nth) { FailAt = nth; }
+long AllocationCount() { return Allocations; }
+long LiveBlocks() { return static_cast<long>(Live.size()); }
+const std::vector<std::string>& Opens() { return OpenLog; }
+int MostOpenAtOnce() { return MostOpen; }
+int OpenNow() { return static_cast<int>(Handles.size()); }
+
+}  // namespace fake
+
+void PlatformStartUp(int*, char***) {}
+
+int PlatformOpen(const char* path) {
+  OpenLog.push_back(path);
+  if (Files.count(path) == 0) return -1;
+  int handle = NextHandle++;
+  Handles[handle].path = path;
+  if (static_cast<int>(Handles.size()) > MostOpen)
+    MostOpen = static_cast<int>(Handles.size());
+  return handle;
+}
+
+long PlatformRead(int handle, char* buffer, std::size_t size) {
+  auto open = Handles.find(handle);
+  if (open == Handles.end()) return -1;
+  const std::string& bytes = Files[open->second.path];
+  std::size_t limit = bytes.size();
+  auto failing = FailingReads.find(open->second.path);
+  if (failing != FailingReads.end() && open->second.position >= failing->second)
+    return -1;
+  if (failing != FailingReads.end() && failing->second < limit)
+    limit = failing->second;
+  std::size_t count = limit - open->second.position;
+  if (count > size) count = size;
+  if (ReadChunk > 0 && count > ReadChunk) count = ReadChunk;
+  std::memcpy(buffer, bytes.data() + open->second.position, count);
+  open->second.position += count;
+  return static_cast<long>(count);
+}
+
+void PlatformClose(int handle) { Handles.erase(handle); }
+
+void* PlatformAllocate(std::size_t size) {
+  if (NextAllocationFails()) return nullptr;
+  void* block = std::malloc(size == 0 ? 1 : size);
+  Live.insert(block);
+  return block;
+}
+
+void* PlatformResize(void* block, std::size_t size) {
+  if (NextAllocationFails()) return nullptr;
+  void* moved = std::realloc(block, size == 0 ? 1 : size);
+  if (moved != nullptr) {
+    Live.erase(block);
+    Live.insert(moved);
+  }
+  return moved;
+}
+
+void PlatformRelease(void* block) {
+  if (block == nullptr) return;
+  Live.erase(block);
+  std::free(block);
+}
+
+void PlatformWriteOutput(const char* data, std::size_t length) {
+  if (OutputFails) {
+    OutputFailed = true;
+    return;
+  }
+  OutputText.append(data, length);
+}
+
+int PlatformFlushOutput() { return OutputFailed ? 0 : 1; }
+
+void PlatformWriteError(const char* data, std::size_t length) {
+  ErrorText.append(data, length);
+}
+
+void PlatformAbort() {
+  // A death test reads the real standard error.
+  if (write(STDERR_FILENO, ErrorText.data(), ErrorText.size()) < 0) {
+  }
+  std::abort();
+}

@@ -1,0 +1,47 @@
+// An in-memory host for the unit tests: files and directories in a map,
+// captured standard streams, a log of opens and an allocator that fails on
+// request. Linked in place of the real platform layer.
+#ifndef INCSIFT_TESTS_FAKE_PLATFORM_H
+#define INCSIFT_TESTS_FAKE_PLATFORM_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// Forgets every file, stream, log and failure; open handles become invalid.
+void Reset();
+
+void AddFile(const std::string& path, const std::string& bytes);
+
+// Hands out at most `bytes` per read (0: as many as asked for), so that a
+// test can place block boundaries where it likes.
+void SetReadChunk(std::size_t bytes);
+
+// Makes every read of `path` fail after `good_bytes` have been delivered.
+void FailReadsAfter(const std::string& path, std::size_t good_bytes);
+
+// What the program wrote so far.
+const std::string& Output();
+const std::string& Errors();
+
+// Makes every write to standard output fail.
+void FailOutput();
+
+// Makes the `nth` allocation or resize from now fail (1: the next one).
+void FailAllocation(int nth);
+// Allocations and resizes made since Reset.
+long AllocationCount();
+// Blocks allocated and not released.
+long LiveBlocks();
+
+// Every path opened (or tried), in order.
+const std::vector<std::string>& Opens();
+// The most files open at the same time since Reset.
+int MostOpenAtOnce();
+int OpenNow();
+
+}  // namespace fake
+
+#endif

@@ -1,0 +1,159 @@
+#include "file_slots.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+
+namespace {
+
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (std::uint16_t i = 0; i < SlotCount; i++) names.push_back(FileSlot[i]);
+  return names;
+}
+
+bool NullFrom(std::uint16_t first) {
+  for (std::uint16_t i = first; i < SlotsAllocated; i++)
+    if (FileSlot[i] != nullptr) return false;
+  return true;
+}
+
+std::string Name(int i) { return "n" + std::to_string(i) + ".h"; }
+
+class FileSlots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreeFileSlots();
+    fake::Reset();
+    ASSERT_EQ(InitFileSlots(), 1);
+  }
+  void TearDown() override {
+    FreeFileSlots();
+    EXPECT_EQ(fake::LiveBlocks(), 0);
+  }
+  void AddMany(int count) {
+    for (int i = 0; i < count; i++) ASSERT_EQ(AddFileSlot(Name(i).c_str()), 1);
+  }
+};
+
+TEST_F(FileSlots, KeepsEachNameOnceInFirstOrder) {
+  EXPECT_EQ(SlotsAllocated, 16);
+  EXPECT_TRUE(NullFrom(0));
+  for (const char* name : {"b.h", "a.h", "b.h", "c.h", "A.H", ".\\a.h", ""})
+    EXPECT_EQ(AddFileSlot(name), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b.h", "a.h", "c.h", "A.H",
+                                               ".\\a.h", ""}));
+  EXPECT_EQ(SlotCount, 6);
+}
+
+TEST_F(FileSlots, AddingAHeldNameAllocatesNothing) {
+  AddFileSlot("a.h");
+  long before = fake::AllocationCount();
+  fake::FailAllocation(1);
+  EXPECT_EQ(AddFileSlot("a.h"), 1);
+  EXPECT_EQ(fake::AllocationCount(), before);
+  EXPECT_EQ(fake::Errors(), "");
+}
+
+TEST_F(FileSlots, GrowsBySixteenAndClearingKeepsTheArray) {
+  AddMany(16);
+  EXPECT_EQ(SlotsAllocated, 16);
+  AddMany(17);
+  EXPECT_EQ(SlotsAllocated, 32);
+  EXPECT_EQ(SlotCount, 17);
+  EXPECT_TRUE(NullFrom(17));
+  AddMany(40);
+  EXPECT_EQ(SlotsAllocated, 48);
+  ClearFileSlots();
+  EXPECT_EQ(SlotsAllocated, 48);
+  EXPECT_EQ(SlotCount, 0);
+  EXPECT_TRUE(NullFrom(0));
+  EXPECT_EQ(fake::LiveBlocks(), 1);  // the array alone
+}
+
+TEST_F(FileSlots, WalkReachesNamesAddedWhileItWalks) {
+  AddFileSlot("a.h");
+  std::vector<std::string> walked;
+  for (std::uint16_t i = 0; i < SlotCount; i++) {
+    const char* name = FileSlot[i];
+    // Each name adds two more until 40 are held: the array moves meanwhile.
+    if (SlotCount < 40) {
+      AddFileSlot((std::string(name) + "1").c_str());
+      AddFileSlot((std::string(name) + "2").c_str());
+    }
+    walked.push_back(name);
+  }
+  EXPECT_EQ(walked, Names());
+  EXPECT_GE(walked.size(), 40u);
+}
+
+TEST_F(FileSlots, CreationFailing) {
+  FreeFileSlots();
+  fake::FailAllocation(1);
+  EXPECT_EQ(InitFileSlots(), 0);
+  EXPECT_EQ(FileSlot, nullptr);
+  EXPECT_EQ(fake::Errors(), "Out of memory\n");
+}
+
+TEST_F(FileSlots, GrowthFailingLeavesTheListUnchanged) {
+  AddMany(16);
+  char** array = FileSlot;
+  fake::FailAllocation(1);  // the resize
+  EXPECT_EQ(AddFileSlot("new.h"), 0);
+  EXPECT_EQ(fake::Errors(), "Out of memory\n");
+  EXPECT_EQ(FileSlot, array);
+  EXPECT_EQ(SlotCount, 16);
+  EXPECT_EQ(SlotsAllocated, 16);
+  EXPECT_EQ(Names().back(), Name(15));
+}
+
+TEST_F(FileSlots, CopyFailingAfterGrowthKeepsTheGrowth) {
+  AddMany(16);
+  fake::FailAllocation(2);  // the resize succeeds, the copy fails
+  EXPECT_EQ(AddFileSlot("new.h"), 0);
+  EXPECT_EQ(fake::Errors(), "Out of memory\n");
+  EXPECT_EQ(SlotsAllocated, 32);
+  EXPECT_EQ(SlotCount, 16);
+  EXPECT_TRUE(NullFrom(16));
+}
+
+TEST_F(FileSlots, CopyFailingWithoutGrowth) {
+  fake::FailAllocation(1);
+  EXPECT_EQ(AddFileSlot("a.h"), 0);
+  EXPECT_EQ(fake::Errors(), "Out of memory\n");
+  EXPECT_EQ(SlotCount, 0);
+  EXPECT_EQ(FileSlot[0], nullptr);
+}
+
+TEST_F(FileSlots, HoldsAtMost16368Names) {
+  AddMany(SLOT_LIMIT);
+  EXPECT_EQ(SlotsAllocated, 16368);
+  EXPECT_EQ(AddFileSlot(Name(100).c_str()), 1);
+  EXPECT_EQ(fake::Errors(), "");
+  EXPECT_EQ(AddFileSlot("one-too-many.h"), 0);
+  EXPECT_EQ(fake::Errors(), "Out of memory\n");
+  EXPECT_EQ(SlotCount, 16368);
+  EXPECT_EQ(SlotsAllocated, 16368);
+  EXPECT_EQ(std::string(FileSlot[16367]), Name(16367));
+}
+
+TEST_F(FileSlots, ClearAndFreeOnAnAbsentListDoNothing) {
+  FreeFileSlots();
+  EXPECT_EQ(FileSlot, nullptr);
+  ClearFileSlots();
+  FreeFileSlots();
+  EXPECT_EQ(FileSlot, nullptr);
+  EXPECT_EQ(fake::LiveBlocks(), 0);
+}
+
+TEST(FileSlotsDeathTest, AddingToAnAbsentListIsAnAssertion) {
+  FreeFileSlots();
+  EXPECT_DEATH(AddFileSlot("a.h"),
+               "^Assertion failed: FileSlot != \\(char \\*\\*\\)NULL, file "
+               ".*file_slots.cpp, line [0-9]+\n$");
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "rule_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "file_slots.h"
+#include "incsift.h"
+#include "source_kinds.h"
+
+namespace {
+
+struct Row {
+  const char* what;
+  std::uint16_t tab;
+  std::uint16_t width;
+  const char* path;
+  std::vector<std::string> names;
+  std::string rule;
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.what; }
+
+std::string Tabs(int n) { return std::string(n, '\t'); }
+
+std::string Names(int first, int last) {
+  std::string text;
+  for (int i = first; i <= last; i++) {
+    char name[8];
+    std::snprintf(name, sizeof name, " f%02d.h", i);
+    text += name;
+  }
+  return text;
+}
+
+std::vector<std::string> NameList(int first, int last) {
+  std::vector<std::string> names;
+  for (int i = first; i <= last; i++) {
+    char name[8];
+    std::snprintf(name, sizeof name, "f%02d.h", i);
+    names.push_back(name);
+  }
+  return names;
+}
+
+const std::string X50(50, 'x');
+const std::string N55(55, 'n');
+const std::string N56(56, 'n');
+
+const Row Rows[] = {
+    {"defaults", 4, 80, "foo.c", {"foo.h", "bar.h"},
+     "foo.obj:\t\tfoo.c foo.h bar.h\n"},
+    {"wrapping at 40", 4, 40, "main.c",
+     {"config.h", "strings.h", "memory.h", "platform.h", "version.h"},
+     "main.obj:\t\tmain.c config.h \\\n"
+     "\t\t\t\tstrings.h memory.h \\\n"
+     "\t\t\t\tplatform.h version.h\n"},
+    {"tab size 8", 8, 80, "foo.c", {"foo.h", "bar.h"},
+     "foo.obj:\tfoo.c foo.h bar.h\n"},
+    {"tab size 8 wrapping", 8, 40, "main.c",
+     {"config.h", "strings.h", "memory.h", "platform.h", "version.h"},
+     "main.obj:\tmain.c config.h \\\n"
+     "\t\tstrings.h memory.h \\\n"
+     "\t\tplatform.h version.h\n"},
+    {"target past the dependency column", 4, 80, "verylongname.cpp",
+     {"verylongname.h"}, "verylongname.obj:verylongname.cpp verylongname.h\n"},
+    {"colon exactly at the dependency column", 4, 80, "abcdefghijk.c",
+     {"x.h"}, "abcdefghijk.obj:abcdefghijk.c x.h\n"},
+    {"empty list", 4, 80, "foo.c", {}, "foo.obj:\t\tfoo.c\n"},
+    {"count one ahead after a wrap", 4, 40, "main.c",
+     {"scanner_tables.h", "io.h", "util.h"},
+     "main.obj:\t\tmain.c \\\n"
+     "\t\t\t\tscanner_tables.h \\\n"
+     "\t\t\t\tio.h util.h\n"},
+    {"first name on a continuation line", 4, 40, "communications_layer.cpp",
+     {"protocol.h"},
+     "communications_layer.obj:communications_layer.cpp \\\n"
+     "\t\t\t\tprotocol.h\n"},
+    {"name wider than the line", 4, 40, "a.c", {"a.h", X50, "b.h"},
+     "a.obj:\t\t\ta.c a.h \\\n\t\t\t\t" + X50 + " \\\n\t\t\t\tb.h\n"},
+    {"line width 2", 4, 2, "a.c", {"a.h", "b.h", "c.h"},
+     "a.obj:\t\t\ta.c \\\n\t\t\t\ta.h \\\n\t\t\t\tb.h \\\n\t\t\t\tc.h\n"},
+    {"line width 3", 4, 3, "a.c", {"a.h", "b.h", "c.h"},
+     "a.obj:\t\t\ta.c \\\n\t\t\t\ta.h \\\n\t\t\t\tb.h \\\n\t\t\t\tc.h\n"},
+    {"line width 0 never wraps", 4, 0, "a.c", NameList(1, 20),
+     "a.obj:\t\t\ta.c" + Names(1, 20) + "\n"},
+    {"line width 1 never wraps", 4, 1, "a.c", NameList(1, 20),
+     "a.obj:\t\t\ta.c" + Names(1, 20) + "\n"},
+    {"threshold: 55 characters stay", 4, 80, "foo.c", {N55, "z.h"},
+     "foo.obj:\t\tfoo.c " + N55 + " \\\n\t\t\t\tz.h\n"},
+    {"threshold: 56 characters wrap", 4, 80, "foo.c", {N56, "z.h"},
+     "foo.obj:\t\tfoo.c \\\n\t\t\t\t" + N56 + " z.h\n"},
+    {"resource script", 4, 80, "app.rc", {"resource.h"},
+     "app.res:\t\tapp.rc resource.h\n"},
+    {"upper case", 4, 80, "MAIN.CPP", {"MAIN.H"},
+     "MAIN.OBJ:\t\tMAIN.CPP MAIN.H\n"},
+    {"assembler", 4, 80, "boot.asm", {"macros.inc"},
+     "boot.obj:\t\tboot.asm macros.inc\n"},
+    {"directory part", 4, 80, "src\\main.c", {"main.h"},
+     "src\\main.obj:\tsrc\\main.c main.h\n"},
+    {"tab size 1", 1, 80, "foo.c", {"foo.h"},
+     "foo.obj:" + Tabs(6) + "foo.c foo.h\n"},
+    {"tab size 13", 13, 80, "a.c", {"a.h"}, "a.obj:\t\ta.c a.h\n"},
+    // The count passes the threshold at once: every name wraps, behind one
+    // tab.
+    {"tab size 65522", 65522, 80, "foo.c", {"foo.h"},
+     "foo.obj:\tfoo.c \\\n\tfoo.h\n"},
+    {"tab size 65523 wraps the dependency column to 0", 65523, 80, "foo.c",
+     {"foo.h", "bar.h"}, "foo.obj:foo.c foo.h bar.h\n"},
+    {"tab size 65530", 65530, 80, "foo.c", {"foo.h", "bar.h"},
+     "foo.obj:foo.c foo.h bar.h\n"},
+    {"tab size 65530, line width 2", 65530, 2, "foo.c", {"foo.h", "bar.h"},
+     "foo.obj:foo.c \\\nfoo.h \\\nbar.h\n"},
+    {"tab size 65535", 65535, 2, "foo.c", {"foo.h"},
+     "foo.obj:foo.c \\\nfoo.h\n"},
+    {"names exactly as collected", 4, 80, "foo.asm",
+     {"my file.h", "\"a.inc\""}, "foo.obj:\t\tfoo.asm my file.h \"a.inc\"\n"},
+    {"an empty name adds its blank", 4, 80, "foo.c", {"", "a.h"},
+     "foo.obj:\t\tfoo.c  a.h\n"},
+    {"an empty name last", 4, 80, "foo.c", {"a.h", ""},
+     "foo.obj:\t\tfoo.c a.h \n"},
+};
+
+class RuleWriter : public ::testing::TestWithParam<Row> {
+ protected:
+  void SetUp() override {
+    FreeFileSlots();
+    fake::Reset();
+    ASSERT_EQ(InitFileSlots(), 1);
+  }
+  void TearDown() override {
+    FreeFileSlots();
+    TabSize = 4;
+    LineWidth = 80;
+  }
+};
+
+TEST_P(RuleWriter, WritesTheRule) {
+  const Row& row = GetParam();
+  for (const std::string& name : row.names) AddFileSlot(name.c_str());
+  TabSize = row.tab;
+  LineWidth = row.width;
+  long allocations = fake::AllocationCount();
+  WriteDependencyRule(row.path, FindSourceKind(row.path));
+  EXPECT_EQ(fake::Output(), row.rule);
+  EXPECT_EQ(fake::AllocationCount(), allocations);
+  EXPECT_EQ(SlotCount, row.names.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RuleWriter, ::testing::ValuesIn(Rows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; p++)
+                             name += std::isalnum(static_cast<unsigned char>(*p))
+                                         ? *p
+                                         : '_';
+                           return name;
+                         });
+
+TEST(RuleWriterSequence, RulesFollowEachOtherLineByLine) {
+  FreeFileSlots();
+  fake::Reset();
+  ASSERT_EQ(InitFileSlots(), 1);
+  WriteDependencyRule("a.c", FindSourceKind("a.c"));
+  AddFileSlot("b.h");
+  LineWidth = 2;
+  WriteDependencyRule("b.c", FindSourceKind("b.c"));
+  LineWidth = 80;
+  EXPECT_EQ(fake::Output(),
+            "a.obj:\t\t\ta.c\n"
+            "b.obj:\t\t\tb.c \\\n\t\t\t\tb.h\n");
+  FreeFileSlots();
+}
+
+}  // namespace

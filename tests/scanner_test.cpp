@@ -1,0 +1,134 @@
+#include "scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "file_slots.h"
+#include "source_kinds.h"
+
+namespace {
+
+struct MatchCase {
+  std::string line;
+  const char* name;  // null: no directive
+};
+
+void ExpectMatches(char* (*match)(char*), const std::vector<MatchCase>& cases) {
+  for (const MatchCase& c : cases) {
+    std::string buffer = c.line;
+    const char* name = match(&buffer[0]);
+    if (c.name == nullptr) {
+      EXPECT_EQ(name, nullptr) << c.line;
+    } else {
+      ASSERT_NE(name, nullptr) << c.line;
+      EXPECT_STREQ(name, c.name) << c.line;
+    }
+  }
+}
+
+TEST(MatchCInclude, TakesQuotedNamesOnly) {
+  ExpectMatches(MatchCInclude,
+                {
+                    {"#include \"a.h\"", "a.h"},
+                    {"  \t #include\t\"a.h\" /* why */", "a.h"},
+                    {"#include\"a.h\"", "a.h"},
+                    {"#include \"my file.h\"", "my file.h"},
+                    {"#include \"\"", ""},
+                    {"#include \"a.h\" \"b.h\"", "a.h"},
+                    {"#include \"..\\dos\\path.h\"", "..\\dos\\path.h"},
+                    {"# include \"a.h\"", nullptr},
+                    {"#INCLUDE \"a.h\"", nullptr},
+                    {"#include <a.h>", nullptr},
+                    {"#include A_H", nullptr},
+                    {"#includes \"a.h\"", nullptr},
+                    {"#include \"a.h", nullptr},
+                    {"/* x */ #include \"a.h\"", nullptr},
+                    {"#include", nullptr},
+                    {"", nullptr},
+                    {"\v#include \"a.h\"", nullptr},
+                });
+}
+
+TEST(MatchAsmInclude, TakesBareNamesUpToABlankOrSemicolon) {
+  ExpectMatches(MatchAsmInclude,
+                {
+                    {"include a.inc ; comment", "a.inc"},
+                    {"\tINCLUDE a.inc", "a.inc"},
+                    {"INCLUDE a.inc;comment", "a.inc"},
+                    {"include\ta.inc\tx", "a.inc"},
+                    {"include \"a.inc\"", "\"a.inc\""},
+                    {"include <a.inc>", "<a.inc>"},
+                    {"include", ""},
+                    {"include ; comment", ""},
+                    {"includelib k.lib", "lib"},
+                    {"INCLUDELIB K.LIB", "LIB"},
+                    {"Include a.inc", nullptr},
+                    {"x: include a.inc", nullptr},
+                    {"; include a.inc", nullptr},
+                    {"", nullptr},
+                });
+}
+
+class Closure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreeFileSlots();
+    fake::Reset();
+    ASSERT_EQ(InitFileSlots(), 1);
+  }
+  void TearDown() override { FreeFileSlots(); }
+  static int ScanC(const char* path) {
+    return ScanCSource(path, 0, FindSourceKind(path));
+  }
+};
+
+TEST_F(Closure, BreadthFirstEachFileReadOnceOneFileOpenAtATime) {
+  fake::AddFile("main.c", "#include \"a.h\"\n#include \"b.h\"\n");
+  fake::AddFile("a.h", "#include \"c.h\"\n#include \"b.h\"\n");
+  fake::AddFile("b.h", "#include \"c.h\"\n#include \"d.h\"\n");
+  fake::AddFile("c.h", "#include \"a.h\"\n");  // a cycle
+  fake::AddFile("d.h", "");
+  EXPECT_EQ(ScanC("main.c"), 1);
+  EXPECT_EQ(fake::Output(), "main.obj:\t\tmain.c a.h b.h c.h d.h\n");
+  EXPECT_EQ(fake::Opens(), (std::vector<std::string>{"main.c", "a.h", "b.h",
+                                                     "c.h", "d.h"}));
+  EXPECT_EQ(fake::MostOpenAtOnce(), 1);
+  EXPECT_EQ(fake::OpenNow(), 0);
+}
+
+TEST_F(Closure, EachSourceStartsAFreshList) {
+  fake::AddFile("a.c", "#include \"x.h\"\n");
+  fake::AddFile("b.c", "#include \"y.h\"\n");
+  fake::AddFile("x.h", "");
+  fake::AddFile("y.h", "#include \"x.h\"\n");
+  EXPECT_EQ(ScanC("a.c"), 1);
+  EXPECT_EQ(ScanC("b.c"), 1);
+  EXPECT_EQ(fake::Output(),
+            "a.obj:\t\t\ta.c x.h\n"
+            "b.obj:\t\t\tb.c y.h x.h\n");
+}
+
+TEST_F(Closure, OutOfMemoryFailsTheSourceAndClosesItsFile) {
+  fake::AddFile("main.c", "#include \"a.h\"\n#include \"b.h\"\n");
+  fake::AddFile("a.h", "");
+  fake::FailAllocation(2);  // the copy of b.h
+  EXPECT_EQ(ScanC("main.c"), 0);
+  EXPECT_EQ(fake::Errors(), "Out of memory\n");
+  EXPECT_EQ(fake::Output(), "");
+  EXPECT_EQ(fake::OpenNow(), 0);
+}
+
+TEST_F(Closure, ReadErrorIsTheEndOfTheFile) {
+  fake::AddFile("main.c", "#include \"a.h\"\n#include \"b.h\"\n");
+  fake::FailReadsAfter("main.c", 15);
+  fake::SetReadChunk(15);
+  fake::AddFile("a.h", "");
+  EXPECT_EQ(ScanC("main.c"), 1);
+  EXPECT_EQ(fake::Output(), "main.obj:\t\tmain.c a.h\n");
+  EXPECT_EQ(fake::Errors(), "");
+}
+
+}  // namespace

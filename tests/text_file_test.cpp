@@ -1,0 +1,139 @@
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Reads `bytes` as a text file, `chunk` bytes a host read, and describes
+// every line: its text, or "TOO LONG"; reading stops at the first of those.
+std::vector<std::string> Lines(const std::string& bytes,
+                               std::size_t chunk = 0) {
+  fake::Reset();
+  fake::SetReadChunk(chunk);
+  fake::AddFile("f", bytes);
+  TextFile file;
+  EXPECT_EQ(OpenTextFile(&file, "f"), 1);
+  std::vector<std::string> lines;
+  char line[LINE_BUFFER_SIZE];
+  for (;;) {
+    LineResult result = ReadTextLine(&file, line);
+    if (result == LINE_END) break;
+    if (result == LINE_TOO_LONG) {
+      lines.push_back("TOO LONG");
+      break;
+    }
+    lines.push_back(line);
+  }
+  CloseTextFile(&file);
+  EXPECT_EQ(fake::OpenNow(), 0);
+  return lines;
+}
+
+std::string X(std::size_t n) { return std::string(n, 'x'); }
+
+using Strings = std::vector<std::string>;
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  Strings lines;
+};
+
+TEST(TextFile, ReadsLinesUnderTheTextRule) {
+  const Case cases[] = {
+      {"LF and CR LF end lines", "a\nb\r\nc", {"a", "b", "c"}},
+      {"empty file", "", {}},
+      {"a lone CR stays in the read and cuts the line", "a\rb\nc\n",
+       {"a", "c"}},
+      {"CR CR LF gives CR LF", "a\r\r\nb\n", {"a", "b"}},
+      {"Ctrl-Z ends the data", "a\nb\x1a" "c\nd\n", {"a", "b"}},
+      {"CR before Ctrl-Z stays a lone CR", "a\r\x1a\n", {"a"}},
+      {"a NUL ends the text but not the read", "ab\0cd\nef\n"s, {"ab", "ef"}},
+      {"empty lines count", "\n\r\n\n", {"", "", ""}},
+      {"254 characters and LF fit", X(254) + "\nz", {X(254), "z"}},
+      {"254 characters and CR LF fit", X(254) + "\r\nz", {X(254), "z"}},
+      {"255 characters and LF: too long", X(255) + "\nz", {"TOO LONG"}},
+      {"255 characters at the end of the file: too long", X(255),
+       {"TOO LONG"}},
+      {"254 characters at the end of the file fit", X(254), {X(254)}},
+      {"256 characters: too long", X(256) + "\n", {"TOO LONG"}},
+      // The read stops after 255 characters (100 x, CR, 154 x) and is cut at
+      // the CR; the next read is the other 46 x.
+      {"255 characters cut by a CR among them", X(100) + "\r" + X(200) + "\n",
+       {X(100), X(46)}},
+      {"a NUL before any CR in a full read: too long",
+       X(10) + "\0"s + X(100) + "\r" + X(150) + "\n", {"TOO LONG"}},
+      {"a NUL in a read that ends in LF fits", X(10) + "\0"s + X(243) + "\n",
+       {X(10)}},
+      {"254 characters and a lone CR: cut at the CR",
+       X(254) + "\r" + "yy\n", {X(254), "yy"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {0, 1, 3, 7, 256}) {
+      EXPECT_EQ(Lines(c.bytes, chunk), c.lines)
+          << c.what << ", chunk " << chunk;
+    }
+  }
+}
+
+TEST(TextFile, CrLfStraddlingTwoBlocksIsOneLineEnd) {
+  // Short lines up to the last byte of the layer's first block, which is the
+  // CR of a CR LF pair; the LF opens the second block.
+  std::string bytes;
+  while (bytes.size() + 100 < TEXT_BLOCK_SIZE - 10) bytes += X(99) + "\n";
+  bytes += X(TEXT_BLOCK_SIZE - 1 - bytes.size()) + "\r\nafter\n";
+  ASSERT_EQ(bytes[TEXT_BLOCK_SIZE - 1], '\r');
+  ASSERT_EQ(bytes[TEXT_BLOCK_SIZE], '\n');
+  Strings lines = Lines(bytes);
+  std::size_t full = (TEXT_BLOCK_SIZE - 110) / 100 + 1;
+  ASSERT_EQ(lines.size(), full + 2);
+  EXPECT_EQ(lines[full], X(TEXT_BLOCK_SIZE - 1 - 100 * full));
+  EXPECT_EQ(lines.back(), "after");
+}
+
+TEST(TextFile, ReadErrorEndsTheFileQuietly) {
+  fake::Reset();
+  fake::AddFile("f", "one\ntwo\nthree\n");
+  fake::FailReadsAfter("f", 5);
+  fake::SetReadChunk(5);
+  TextFile file;
+  ASSERT_EQ(OpenTextFile(&file, "f"), 1);
+  char line[LINE_BUFFER_SIZE];
+  ASSERT_EQ(ReadTextLine(&file, line), LINE_OK);
+  EXPECT_STREQ(line, "one");
+  ASSERT_EQ(ReadTextLine(&file, line), LINE_OK);
+  EXPECT_STREQ(line, "t");
+  EXPECT_EQ(ReadTextLine(&file, line), LINE_END);
+  CloseTextFile(&file);
+}
+
+TEST(TextFile, MissingFileCannotBeOpened) {
+  fake::Reset();
+  TextFile file;
+  EXPECT_EQ(OpenTextFile(&file, "nothing"), 0);
+}
+
+TEST(StripLineEnd, CutsAtFirstCrOrLfBeforeAnyNul) {
+  struct {
+    std::string in;
+    std::string out;
+    int found;
+  } cases[] = {
+      {"abc\n", "abc", 1}, {"a\rb\n", "a", 1}, {"abc", "abc", 0},
+      {"", "", 0},         {"\n", "", 1},      {"a\0b\n"s, "a", 0},
+  };
+  for (auto& c : cases) {
+    std::string buffer = c.in + '\0';
+    EXPECT_EQ(StripLineEnd(&buffer[0]), c.found) << c.in;
+    EXPECT_EQ(std::string(buffer.c_str()), c.out) << c.in;
+  }
+}
+
+}  // namespace
