@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "fake_platform.h"
+#include "file_slots.h"
+
 namespace {
 
 TEST(ReadOptionValue, NumbersModulo65536) {
@@ -30,6 +33,31 @@ TEST(ReadOptionValue, NumbersModulo65536) {
       EXPECT_EQ(value, c.value) << c.text;
     }
   }
+}
+
+TEST(ProgramEntry, NoListNoArgument) {
+  FreeFileSlots();
+  fake::Reset();
+  fake::AddFile("a.c", "");
+  fake::FailAllocation(1);
+  char name[] = "incsift", source[] = "a.c";
+  char* argv[] = {name, source, nullptr};
+  EXPECT_EQ(ProgramEntry(2, argv), 1);
+  EXPECT_EQ(fake::Errors(), "Out of memory\n");
+  EXPECT_TRUE(fake::Opens().empty());
+  EXPECT_EQ(fake::Output(), "");
+}
+
+TEST(ProgramEntry, ReleasesTheListAfterTheLastArgument) {
+  FreeFileSlots();
+  fake::Reset();
+  fake::AddFile("a.c", "#include \"x.h\"\n");
+  char name[] = "incsift", source[] = "a.c";
+  char* argv[] = {name, source, nullptr};
+  EXPECT_EQ(ProgramEntry(2, argv), 0);
+  EXPECT_EQ(fake::Output(), "a.obj:\t\t\ta.c x.h\n");
+  EXPECT_EQ(FileSlot, nullptr);
+  EXPECT_EQ(fake::LiveBlocks(), 0);
 }
 
 }  // namespace
