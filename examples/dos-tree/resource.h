@@ -1,0 +1,3 @@
+/* RESOURCE.H */
+#include "defs.h"
+#define IDI_APP 1

@@ -1,0 +1,7 @@
+// VIDEO.CPP - text-mode video
+#include "video.h"
+
+void VideoInit()
+{
+    SetPalette(0);
+}

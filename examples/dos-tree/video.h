@@ -1,0 +1,7 @@
+/* VIDEO.H - text-mode video */
+#ifndef VIDEO_H
+#define VIDEO_H
+#include "defs.h"
+#include "palette.h"
+void VideoInit(void);
+#endif
