@@ -63,6 +63,7 @@ Result Run(const std::string& binary, const std::vector<File>& files,
     }
   }
   std::string outPath = root + "/stdout", errPath = root + "/stderr";
+  std::string logPath = root + "/wrapper.log";
 
   // For a broken pipe the reader is closed before the program starts.
   int pipeFds[2] = {-1, -1};
@@ -93,11 +94,25 @@ Result Run(const std::string& binary, const std::vector<File>& files,
       // The test runner may ignore SIGPIPE; the program gets the default.
       signal(SIGPIPE, SIG_DFL);
     }
+    // INCSIFT_RUN_UNDER names a program, with words separated by blanks,
+    // that runs the binary (a memory checker).
+    std::vector<std::string> under;
+    if (const char* wrapper = std::getenv("INCSIFT_RUN_UNDER")) {
+      std::istringstream words(wrapper);
+      for (std::string word; words >> word;) under.push_back(word);
+    }
+    // The wrapper may write its report to descriptor 9.
+    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(log, 9);
+    close(log);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("incsift"));
+    for (std::string& word : under) argv.push_back(&word[0]);
+    std::string program = under.empty() ? binary : under[0];
+    if (!under.empty()) argv.push_back(const_cast<char*>(binary.c_str()));
+    else argv.push_back(const_cast<char*>("incsift"));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execvp(program.c_str(), argv.data());
     _exit(127);
   }
   if (output == BROKEN_PIPE) close(pipeFds[1]);
@@ -107,6 +122,8 @@ Result Run(const std::string& binary, const std::vector<File>& files,
   if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
   if (output == CAPTURED) result.out = ReadAll(outPath);
   result.err = ReadAll(errPath);
+  std::string log = ReadAll(logPath);
+  if (!log.empty()) ADD_FAILURE() << "the wrapper reported:\n" << log;
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return result;

@@ -11,6 +11,28 @@ namespace {
 
 using e2e::Case;
 
+// A source including h00.h to h39.h, each of them present: the list grows
+// twice, and a second source clears it and grows it no further.
+std::vector<e2e::File> FortyHeaders() {
+  std::vector<e2e::File> files;
+  std::string source;
+  for (int i = 0; i < 40; i++) {
+    std::string name = "h" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".h";
+    source += "#include \"" + name + "\"\n";
+    files.push_back({name, ""});
+  }
+  files.push_back({"a.c", source});
+  files.push_back({"b.c", "#include \"h00.h\"\n"});
+  return files;
+}
+
+std::string FortyRule() {
+  std::string rule = "a.obj:\t\t\ta.c";
+  for (int i = 0; i < 40; i++)
+    rule += " h" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".h";
+  return rule + "\n";
+}
+
 const Case Cases[] = {
     {"the overview's run: a missing header is warned about and named",
      {{"main.c", "#include \"defs.h\"\r\n#include \"io.h\"\r\n"},
@@ -148,6 +170,8 @@ const Case Cases[] = {
       {"b.h", ""},
       {"c.h", ""}},
      {"a.c"}, "a.obj:\t\t\ta.c a.h b.h c.h\n", "", 0},
+    {"a closure that grows the list", FortyHeaders(), {"-l0", "a.c", "b.c"},
+     FortyRule() + "b.obj:\t\t\tb.c h00.h\n", "", 0},
     {"a NUL ends a line's text",
      {{"a.c", "#include \"a.h\0\"\n#include \"b.h\"\n"s}, {"b.h", ""}},
      {"a.c"}, "a.obj:\t\t\ta.c b.h\n", "", 0},
