@@ -40,7 +40,10 @@ void FreeFileSlots() {
 }
 
 int AddFileSlot(const char* name) {
+  // The message quotes the expression as written here, spacing included.
+  // clang-format off
   ASSERT(FileSlot != (char **)NULL);
+  // clang-format on
   for (std::uint16_t i = 0; i < SlotCount; i++) {
     if (std::strcmp(FileSlot[i], name) == 0) return 1;
   }

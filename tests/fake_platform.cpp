@@ -1,11 +1,11 @@
 #include "fake_platform.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
-
-#include <unistd.h>
 
 #include "platform.h"
 

@@ -53,23 +53,22 @@ TEST(MatchCInclude, TakesQuotedNamesOnly) {
 }
 
 TEST(MatchAsmInclude, TakesBareNamesUpToABlankOrSemicolon) {
-  ExpectMatches(MatchAsmInclude,
-                {
-                    {"include a.inc ; comment", "a.inc"},
-                    {"\tINCLUDE a.inc", "a.inc"},
-                    {"INCLUDE a.inc;comment", "a.inc"},
-                    {"include\ta.inc\tx", "a.inc"},
-                    {"include \"a.inc\"", "\"a.inc\""},
-                    {"include <a.inc>", "<a.inc>"},
-                    {"include", ""},
-                    {"include ; comment", ""},
-                    {"includelib k.lib", "lib"},
-                    {"INCLUDELIB K.LIB", "LIB"},
-                    {"Include a.inc", nullptr},
-                    {"x: include a.inc", nullptr},
-                    {"; include a.inc", nullptr},
-                    {"", nullptr},
-                });
+  ExpectMatches(MatchAsmInclude, {
+                                     {"include a.inc ; comment", "a.inc"},
+                                     {"\tINCLUDE a.inc", "a.inc"},
+                                     {"INCLUDE a.inc;comment", "a.inc"},
+                                     {"include\ta.inc\tx", "a.inc"},
+                                     {"include \"a.inc\"", "\"a.inc\""},
+                                     {"include <a.inc>", "<a.inc>"},
+                                     {"include", ""},
+                                     {"include ; comment", ""},
+                                     {"includelib k.lib", "lib"},
+                                     {"INCLUDELIB K.LIB", "LIB"},
+                                     {"Include a.inc", nullptr},
+                                     {"x: include a.inc", nullptr},
+                                     {"; include a.inc", nullptr},
+                                     {"", nullptr},
+                                 });
 }
 
 class Closure : public ::testing::Test {
@@ -93,8 +92,8 @@ TEST_F(Closure, BreadthFirstEachFileReadOnceOneFileOpenAtATime) {
   fake::AddFile("d.h", "");
   EXPECT_EQ(ScanC("main.c"), 1);
   EXPECT_EQ(fake::Output(), "main.obj:\t\tmain.c a.h b.h c.h d.h\n");
-  EXPECT_EQ(fake::Opens(), (std::vector<std::string>{"main.c", "a.h", "b.h",
-                                                     "c.h", "d.h"}));
+  EXPECT_EQ(fake::Opens(),
+            (std::vector<std::string>{"main.c", "a.h", "b.h", "c.h", "d.h"}));
   EXPECT_EQ(fake::MostOpenAtOnce(), 1);
   EXPECT_EQ(fake::OpenNow(), 0);
 }

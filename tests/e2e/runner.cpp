@@ -1,5 +1,10 @@
 #include "runner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -7,11 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace e2e {
 
@@ -30,7 +30,6 @@ std::string ReadAll(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
-
 
 }  // namespace
 
@@ -108,9 +107,12 @@ Result Run(const std::string& binary, const std::vector<File>& files,
     std::vector<char*> argv;
     for (std::string& word : under) argv.push_back(&word[0]);
     std::string program = under.empty() ? binary : under[0];
-    if (!under.empty()) argv.push_back(const_cast<char*>(binary.c_str()));
-    else argv.push_back(const_cast<char*>("incsift"));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    if (!under.empty())
+      argv.push_back(const_cast<char*>(binary.c_str()));
+    else
+      argv.push_back(const_cast<char*>("incsift"));
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execvp(program.c_str(), argv.data());
     _exit(127);
