@@ -39,7 +39,8 @@ std::string Binary() {
 }
 
 Result Run(const std::string& binary, const std::vector<File>& files,
-           const std::vector<std::string>& args, OutputTarget output) {
+           const std::vector<std::string>& args, OutputTarget output,
+           bool closeInput) {
   Result result;
   char base[] = "/tmp/incsift-e2e-XXXXXX";
   if (mkdtemp(base) == nullptr) {
@@ -66,7 +67,8 @@ Result Run(const std::string& binary, const std::vector<File>& files,
 
   // For a broken pipe the reader is closed before the program starts.
   int pipeFds[2] = {-1, -1};
-  if (output == BROKEN_PIPE) {
+  bool broken = output == BROKEN_PIPE || output == BROKEN_PIPE_IGNORING;
+  if (broken) {
     if (pipe(pipeFds) != 0) ADD_FAILURE() << "pipe";
     close(pipeFds[0]);
   }
@@ -90,9 +92,11 @@ Result Run(const std::string& binary, const std::vector<File>& files,
     } else {
       dup2(pipeFds[1], 1);
       close(pipeFds[1]);
-      // The test runner may ignore SIGPIPE; the program gets the default.
-      signal(SIGPIPE, SIG_DFL);
+      // Whatever the test runner does with SIGPIPE, the program gets the
+      // disposition the case asks for.
+      signal(SIGPIPE, output == BROKEN_PIPE ? SIG_DFL : SIG_IGN);
     }
+    if (closeInput) close(0);
     // INCSIFT_RUN_UNDER names a program, with words separated by blanks,
     // that runs the binary (a memory checker).
     std::vector<std::string> under;
@@ -117,7 +121,7 @@ Result Run(const std::string& binary, const std::vector<File>& files,
     execvp(program.c_str(), argv.data());
     _exit(127);
   }
-  if (output == BROKEN_PIPE) close(pipeFds[1]);
+  if (broken) close(pipeFds[1]);
   int wstatus = 0;
   waitpid(child, &wstatus, 0);
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);

@@ -25,10 +25,11 @@ struct File {
 };
 
 enum OutputTarget {
-  CAPTURED,    // a file that the runner reads back
-  DEV_FULL,    // /dev/full: every write fails
-  CLOSED,      // standard output closed
-  BROKEN_PIPE  // a pipe whose reader has gone
+  CAPTURED,             // a file that the runner reads back
+  DEV_FULL,             // /dev/full: every write fails
+  CLOSED,               // standard output closed
+  BROKEN_PIPE,          // a pipe whose reader has gone
+  BROKEN_PIPE_IGNORING  // the same, with SIGPIPE ignored
 };
 
 struct Case {
@@ -52,7 +53,8 @@ inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // Runs `binary` in a new temporary directory made from `files`.
 Result Run(const std::string& binary, const std::vector<File>& files,
-           const std::vector<std::string>& args, OutputTarget output);
+           const std::vector<std::string>& args, OutputTarget output,
+           bool closeInput = false);
 
 // Makes tabs, CRs, NULs and other control bytes visible, one line of text a
 // line, for readable failures.
