@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   text = text.c_str();  // as the program sees an argument
 
   std::size_t p = 0;
-  while (p < text.size() && std::string(" \t\n\v\f\r").find(text[p]) !=
-                                std::string::npos)
+  while (p < text.size() &&
+         std::string(" \t\n\v\f\r").find(text[p]) != std::string::npos)
     p++;
   bool negative = false;
   if (p < text.size() && (text[p] == '+' || text[p] == '-')) {

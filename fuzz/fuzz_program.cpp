@@ -20,10 +20,10 @@ namespace {
 // arguments make them and a backslash in the output is always a
 // continuation marker.
 const char* const TOKENS[32] = {
-    "#include \"", "include ", "INCLUDE ", "\"",  "\r\n", "\n",  "\r",
-    "\x1a",        "\0",       " ",        "\t",  ";",    "a.h", "b.h",
+    "#include \"", "include ", "INCLUDE ", "\"",    "\r\n", "\n",   "\r",
+    "\x1a",        "\0",       " ",        "\t",    ";",    "a.h",  "b.h",
     "A.H",         "a.c",      "@",        "x.asm", "y.rc", "sub/", ".",
-    "c",           "h",        "inc",      "s",   "S",    "C",   "rc",
+    "c",           "h",        "inc",      "s",     "S",    "C",    "rc",
     "<",           ">",        "#",        "r.rsp"};
 
 std::string Decode(const std::uint8_t* data, std::size_t size) {
@@ -87,8 +87,8 @@ bool NamesItsSource(const std::string& line) {
 
 void CheckOutput(const std::string& out, std::uint16_t tab) {
   if (!out.empty() && out.back() != '\n') __builtin_trap();
-  std::uint16_t column =
-      static_cast<std::uint16_t>(static_cast<std::uint16_t>(tab + 13) / tab * tab);
+  std::uint16_t column = static_cast<std::uint16_t>(
+      static_cast<std::uint16_t>(tab + 13) / tab * tab);
   std::string indent(column / tab, '\t');
   bool continued = false;
   for (const std::string& line : Lines(out)) {
@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::size_t start = 3;
   for (std::size_t i = 3; i <= size; i++) {
     if (i == size || data[i] == 0xFF) {
-      segments.push_back(std::string(reinterpret_cast<const char*>(data + start),
-                                     i - start));
+      segments.push_back(
+          std::string(reinterpret_cast<const char*>(data + start), i - start));
       start = i + 1;
     }
   }
@@ -145,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     // A command-line argument is taken whole, line feeds and all, and a
     // source name with a line feed would write one into its rule: arguments
     // get none here.
-    std::string decoded = Decode(
-        reinterpret_cast<const std::uint8_t*>(arg.data()), arg.size());
+    std::string decoded =
+        Decode(reinterpret_cast<const std::uint8_t*>(arg.data()), arg.size());
     for (char& c : decoded)
       if (c == '\n') c = 'z';
     args.push_back(decoded);
@@ -154,11 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (std::size_t i = 1; i < segments.size(); i++) {
     std::size_t cut = segments[i].find('\xFE');
     std::string name = segments[i].substr(0, cut);
-    std::string body = cut == std::string::npos ? "" : segments[i].substr(cut + 1);
+    std::string body =
+        cut == std::string::npos ? "" : segments[i].substr(cut + 1);
     fake::AddFile(
         Decode(reinterpret_cast<const std::uint8_t*>(name.data()), name.size())
             .c_str(),
-        Decode(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+        Decode(reinterpret_cast<const std::uint8_t*>(body.data()),
+               body.size()));
   }
   if (args.size() > 40) return 0;
 

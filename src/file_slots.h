@@ -21,8 +21,9 @@ extern std::uint16_t SlotCount;
 // themselves never do: read SlotCount and FileSlot afresh after every add.
 extern char** FileSlot;
 
-// Creates the list with SLOT_CHUNK null entries. Returns 1, or 0 after
-// writing "Out of memory\n".
+// Creates the list with SLOT_CHUNK null entries, and the index that makes
+// the duplicate check of AddFileSlot cost the same at any size. Returns 1,
+// or 0 after writing "Out of memory\n" with FileSlot null.
 int InitFileSlots();
 
 // Frees every name and sets SlotCount to 0; the array keeps its size. Does

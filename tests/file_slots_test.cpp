@@ -71,7 +71,7 @@ TEST_F(FileSlots, GrowsBySixteenAndClearingKeepsTheArray) {
   EXPECT_EQ(SlotsAllocated, 48);
   EXPECT_EQ(SlotCount, 0);
   EXPECT_TRUE(NullFrom(0));
-  EXPECT_EQ(fake::LiveBlocks(), 1);  // the array alone
+  EXPECT_EQ(fake::LiveBlocks(), 2);  // the array and its index
 }
 
 TEST_F(FileSlots, WalkReachesNamesAddedWhileItWalks) {
@@ -91,11 +91,24 @@ TEST_F(FileSlots, WalkReachesNamesAddedWhileItWalks) {
 }
 
 TEST_F(FileSlots, CreationFailing) {
-  FreeFileSlots();
-  fake::FailAllocation(1);
-  EXPECT_EQ(InitFileSlots(), 0);
-  EXPECT_EQ(FileSlot, nullptr);
-  EXPECT_EQ(fake::Errors(), "Out of memory\n");
+  for (int failing : {1, 2}) {  // the array, then its index
+    FreeFileSlots();
+    fake::Reset();
+    fake::FailAllocation(failing);
+    EXPECT_EQ(InitFileSlots(), 0);
+    EXPECT_EQ(FileSlot, nullptr);
+    EXPECT_EQ(fake::Errors(), "Out of memory\n");
+    EXPECT_EQ(fake::LiveBlocks(), 0);
+  }
+}
+
+TEST_F(FileSlots, ClearingEmptiesTheIndex) {
+  AddMany(100);
+  ClearFileSlots();
+  AddMany(3);
+  EXPECT_EQ(AddFileSlot(Name(50).c_str()), 1);
+  EXPECT_EQ(SlotCount, 4);
+  EXPECT_EQ(Names().back(), Name(50));
 }
 
 TEST_F(FileSlots, GrowthFailingLeavesTheListUnchanged) {
