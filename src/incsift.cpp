@@ -3,6 +3,7 @@
 #include "file_slots.h"
 #include "messages.h"
 #include "platform.h"
+#include "scan_cache.h"
 #include "scanner.h"
 #include "source_kinds.h"
 #include "text_file.h"
@@ -107,6 +108,7 @@ int RunArguments(int argc, char** argv) {
     if (!ProcessArgument(argv[i])) return 1;
   }
   FreeFileSlots();
+  ReleaseScanCache();
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "file_slots.h"
 #include "messages.h"
 #include "rule_writer.h"
+#include "scan_cache.h"
 #include "text_file.h"
 
 namespace {
@@ -22,20 +23,38 @@ inline char* MatchInclude(std::int16_t scanner, char* line) {
   return scanner == SCAN_ASM ? MatchAsmInclude(line) : MatchCInclude(line);
 }
 
-// Reads one file and adds the name of every include line it holds.
-int CollectIncludes(const char* path, int nested, std::int16_t scanner) {
+// Both scanners: they differ only in the matcher, and each follows the
+// closure with its own.
+int ScanSource(const char* path, int nested, const SourceKind* kind,
+               std::int16_t scanner) {
+  if (nested) return ReadIncludes(path, nested, scanner) != READ_FAILED;
+  ClearFileSlots();
+  if (!CollectSourceIncludes(path, scanner)) return 0;
+  // The walk: the list grows behind the index while it runs, and the array
+  // may move, so both are read afresh at every step. A name itself stays put
+  // while its file is read.
+  for (std::uint16_t i = 0; i < SlotCount; i++) {
+    if (!CollectSlotIncludes(i, scanner)) return 0;
+  }
+  WriteDependencyRule(path, kind);
+  return 1;
+}
+
+}  // namespace
+
+ReadResult ReadIncludes(const char* path, int nested, std::int16_t scanner) {
   TextFile file;
   if (!OpenTextFile(&file, path)) {
     if (nested) {
       ReportError("incsift: Warning: can't open '%s'\n", path);
-      return 1;
+      return READ_MISSING;
     }
     ReportError("incsift: Can't open '%s'\n", path);
-    return 0;
+    return READ_FAILED;
   }
   char line[LINE_BUFFER_SIZE];
   std::int32_t lineNumber = 0;
-  int result = 1;
+  ReadResult result = READ_DONE;
   for (;;) {
     LineResult read = ReadTextLine(&file, line);
     if (read == LINE_END) break;
@@ -43,37 +62,18 @@ int CollectIncludes(const char* path, int nested, std::int16_t scanner) {
     if (read == LINE_TOO_LONG) {
       ReportError("incsift: '%s' line %ld too long\n", path,
                   static_cast<long>(lineNumber));
-      result = 0;
+      result = READ_FAILED;
       break;
     }
     const char* name = MatchInclude(scanner, line);
-    if (name != nullptr && !AddFileSlot(name)) {
-      result = 0;
+    if (name != nullptr && !AddInclude(name)) {
+      result = READ_FAILED;
       break;
     }
   }
   CloseTextFile(&file);
   return result;
 }
-
-// Both scanners: they differ only in the matcher, and each follows the
-// closure with its own.
-int ScanSource(const char* path, int nested, const SourceKind* kind,
-               std::int16_t scanner) {
-  if (!nested) ClearFileSlots();
-  if (!CollectIncludes(path, nested, scanner)) return 0;
-  if (nested) return 1;
-  // The walk: the list grows behind the index while it runs, and the array
-  // may move, so both are read afresh at every step. A name itself stays put
-  // while its file is read.
-  for (std::uint16_t i = 0; i < SlotCount; i++) {
-    if (!ScanSource(FileSlot[i], 1, kind, scanner)) return 0;
-  }
-  WriteDependencyRule(path, kind);
-  return 1;
-}
-
-}  // namespace
 
 char* MatchCInclude(char* line) {
   char* p = SkipBlanks(line);

@@ -3,6 +3,8 @@
 #ifndef INCSIFT_SCANNER_H
 #define INCSIFT_SCANNER_H
 
+#include <cstdint>
+
 #include "source_kinds.h"
 
 // Scans `path` with the C-family matcher ("#include" and a quoted name).
@@ -16,6 +18,17 @@ int ScanCSource(const char* path, int nested, const SourceKind* kind);
 // The same with the assembler matcher ("include" or "INCLUDE" and a bare
 // name).
 int ScanAsmSource(const char* path, int nested, const SourceKind* kind);
+
+enum ReadResult {
+  READ_FAILED = 0,  // the scan must end; reported
+  READ_DONE = 1,    // read to its end
+  READ_MISSING = 2  // a nested file that cannot be opened; warned about
+};
+
+// Reads `path` with the matcher of `scanner` (SCAN_C or SCAN_ASM) and hands
+// the name of every include line to AddInclude. With `nested` zero a file
+// that cannot be opened fails; otherwise it is a warning.
+ReadResult ReadIncludes(const char* path, int nested, std::int16_t scanner);
 
 // The line matchers. Each returns the include name that `line` gives, cut
 // out in place (the line is changed), or null when the line is no include

@@ -6,6 +6,7 @@
 
 #include "fake_platform.h"
 #include "file_slots.h"
+#include "scan_cache.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST(ProgramEntry, NoListNoArgument) {
 
 TEST(ProgramEntry, ReleasesTheListAfterTheLastArgument) {
   FreeFileSlots();
+  ReleaseScanCache();
   fake::Reset();
   fake::AddFile("a.c", "#include \"x.h\"\n");
   char name[] = "incsift", source[] = "a.c";

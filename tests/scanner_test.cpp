@@ -7,6 +7,7 @@
 
 #include "fake_platform.h"
 #include "file_slots.h"
+#include "scan_cache.h"
 #include "source_kinds.h"
 
 namespace {
@@ -75,12 +76,19 @@ class Closure : public ::testing::Test {
  protected:
   void SetUp() override {
     FreeFileSlots();
+    ReleaseScanCache();
     fake::Reset();
     ASSERT_EQ(InitFileSlots(), 1);
   }
-  void TearDown() override { FreeFileSlots(); }
+  void TearDown() override {
+    FreeFileSlots();
+    ReleaseScanCache();
+  }
   static int ScanC(const char* path) {
     return ScanCSource(path, 0, FindSourceKind(path));
+  }
+  static int ScanAsm(const char* path) {
+    return ScanAsmSource(path, 0, FindSourceKind(path));
   }
 };
 
@@ -128,6 +136,65 @@ TEST_F(Closure, ReadErrorIsTheEndOfTheFile) {
   EXPECT_EQ(ScanC("main.c"), 1);
   EXPECT_EQ(fake::Output(), "main.obj:\t\tmain.c a.h\n");
   EXPECT_EQ(fake::Errors(), "");
+}
+
+// Within a run each file is read once; what it yielded is replayed for the
+// sources after it, with the same output and the same warnings.
+TEST_F(Closure, ARunReadsEachFileOnce) {
+  fake::AddFile("a.c", "#include \"x.h\"\n#include \"gone.h\"\n");
+  fake::AddFile("b.c", "#include \"y.h\"\n#include \"a.c\"\n");
+  fake::AddFile("x.h", "#include \"y.h\"\n#include \"x.h\"\n");
+  fake::AddFile("y.h", "#include \"z.h\"\n");
+  fake::AddFile("z.h", "");
+  EXPECT_EQ(ScanC("a.c"), 1);
+  EXPECT_EQ(ScanC("b.c"), 1);
+  EXPECT_EQ(ScanC("a.c"), 1);
+  EXPECT_EQ(fake::Output(),
+            "a.obj:\t\t\ta.c x.h gone.h y.h z.h\n"
+            "b.obj:\t\t\tb.c y.h a.c z.h x.h gone.h\n"
+            "a.obj:\t\t\ta.c x.h gone.h y.h z.h\n");
+  EXPECT_EQ(fake::Errors(),
+            "incsift: Warning: can't open 'gone.h'\n"
+            "incsift: Warning: can't open 'gone.h'\n"
+            "incsift: Warning: can't open 'gone.h'\n");
+  EXPECT_EQ(fake::Opens(), (std::vector<std::string>{"a.c", "x.h", "gone.h",
+                                                     "y.h", "z.h", "b.c"}));
+}
+
+TEST_F(Closure, AMissingIncludeIsStillMissingAsASource) {
+  fake::AddFile("a.c", "#include \"b.c\"\n");
+  EXPECT_EQ(ScanC("a.c"), 1);
+  EXPECT_EQ(ScanC("b.c"), 0);
+  EXPECT_EQ(fake::Errors(),
+            "incsift: Warning: can't open 'b.c'\n"
+            "incsift: Can't open 'b.c'\n");
+  EXPECT_EQ(fake::Output(), "a.obj:\t\t\ta.c b.c\n");
+}
+
+TEST_F(Closure, EachMatcherKeepsItsOwnReading) {
+  fake::AddFile("a.c", "#include \"m.inc\"\n");
+  fake::AddFile("b.asm", "include m.inc\n");
+  fake::AddFile("m.inc", "#include \"c.h\"\ninclude asm.inc\n");
+  EXPECT_EQ(ScanC("a.c"), 1);
+  EXPECT_EQ(ScanAsm("b.asm"), 1);
+  EXPECT_EQ(ScanC("a.c"), 1);
+  EXPECT_EQ(fake::Output(),
+            "a.obj:\t\t\ta.c m.inc c.h\n"
+            "b.obj:\t\t\tb.asm m.inc asm.inc\n"
+            "a.obj:\t\t\ta.c m.inc c.h\n");
+}
+
+TEST_F(Closure, AFailedReadingIsNotKept) {
+  // The second line of y.h fails the first source after x.h was added; the
+  // next source reads y.h again and fails at the same place.
+  fake::AddFile("a.c", "#include \"y.h\"\n");
+  fake::AddFile("y.h", "#include \"x.h\"\n" + std::string(300, 'y'));
+  EXPECT_EQ(ScanC("a.c"), 0);
+  EXPECT_EQ(ScanC("a.c"), 0);
+  EXPECT_EQ(fake::Errors(),
+            "incsift: 'y.h' line 2 too long\n"
+            "incsift: 'y.h' line 2 too long\n");
+  EXPECT_EQ(fake::Output(), "");
 }
 
 }  // namespace

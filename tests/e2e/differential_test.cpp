@@ -1,0 +1,124 @@
+// The program against a build of it that reads every file afresh wherever
+// it is met, on many generated trees: cycles, missing files, names that
+// differ in case only, both matchers, options and response files, and
+// failures part-way through. Output, messages and status must be the same.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+
+namespace {
+
+struct Random {
+  std::uint64_t state;
+  std::uint32_t Next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state >> 33);
+  }
+  std::uint32_t Below(std::uint32_t n) { return Next() % n; }
+  bool OneIn(std::uint32_t n) { return Below(n) == 0; }
+};
+
+const char* const HEADERS[] = {"a.h",         "A.H",   "b.h",     "c.h",
+                               "d.h",         "e.h",   "sub/f.h", "g.inc",
+                               "h.inc",       "x.asm", "main.c",  "gone.h",
+                               "nothere.inc", "dir.h", ""};
+const char* const SOURCES[] = {"main.c", "x.asm", "two.cpp",
+                               "app.rc", "BIG.C", "s.S"};
+
+std::string IncludeLine(Random& r, const std::string& name) {
+  switch (r.Below(4)) {
+    case 0:
+      return "#include \"" + name + "\"";
+    case 1:
+      return " \t#include\t\"" + name + "\" /* note */";
+    case 2:
+      return "include " + name + " ; note";
+    default:
+      return "\tINCLUDE " + name;
+  }
+}
+
+std::string Body(Random& r) {
+  std::string body;
+  int lines = static_cast<int>(r.Below(8));
+  for (int i = 0; i < lines; i++) {
+    const char* end = r.OneIn(2) ? "\r\n" : "\n";
+    if (r.OneIn(4)) {
+      body += "int x;";
+    } else {
+      body +=
+          IncludeLine(r, HEADERS[r.Below(sizeof HEADERS / sizeof *HEADERS)]);
+    }
+    body += end;
+  }
+  if (r.OneIn(25)) body += std::string(260, 'z') + "\n";  // too long
+  if (r.OneIn(10)) body += "\x1a#include \"e.h\"\n";
+  return body;
+}
+
+std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args) {
+  std::vector<e2e::File> files;
+  for (const char* name : HEADERS) {
+    std::string n = name;
+    if (n.empty() || n == "gone.h" || n == "nothere.inc" || n == "main.c" ||
+        n == "x.asm")
+      continue;
+    if (n == "dir.h") {
+      files.push_back({n, "", e2e::DIRECTORY});
+      continue;
+    }
+    if (!r.OneIn(6)) files.push_back({n, Body(r)});
+  }
+  for (const char* name : SOURCES)
+    if (!r.OneIn(8)) files.push_back({name, Body(r)});
+
+  std::string response;
+  int count = 1 + static_cast<int>(r.Below(8));
+  for (int i = 0; i < count; i++) {
+    std::string arg;
+    switch (r.Below(6)) {
+      case 0:
+        arg = "-t" + std::to_string(1 + r.Below(12));
+        break;
+      case 1:
+        arg = "-l" + std::to_string(r.Below(90));
+        break;
+      case 2:
+        arg = "@more.rsp";
+        break;
+      default:
+        arg = SOURCES[r.Below(sizeof SOURCES / sizeof *SOURCES)];
+    }
+    if (r.OneIn(2)) {
+      args->push_back(arg);
+    } else if (arg != "@more.rsp") {
+      response += arg + "\n";
+    }
+  }
+  files.push_back({"more.rsp", response});
+  return files;
+}
+
+TEST(Differential, CachedAndFreshReadingsAgree) {
+  int differing = 0;
+  for (std::uint64_t seed = 1; seed <= 300 && differing < 3; seed++) {
+    Random r{seed};
+    std::vector<std::string> args;
+    std::vector<e2e::File> files = Tree(r, &args);
+    e2e::Result fast = e2e::Run(e2e::Binary(), files, args, e2e::CAPTURED);
+    e2e::Result fresh =
+        e2e::Run(INCSIFT_FRESH_BINARY, files, args, e2e::CAPTURED);
+    bool same = fast.out == fresh.out && fast.err == fresh.err &&
+                fast.status == fresh.status;
+    EXPECT_TRUE(same) << "seed " << seed << "\n--- cached:\n"
+                      << e2e::Visible(fast.out) << e2e::Visible(fast.err)
+                      << fast.status << "\n--- fresh:\n"
+                      << e2e::Visible(fresh.out) << e2e::Visible(fresh.err)
+                      << fresh.status;
+    if (!same) differing++;
+  }
+}
+
+}  // namespace
