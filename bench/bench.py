@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Times incsift against makedepend, gcc -MM -MG and a read-only floor on
+generated trees, checks that every tool names the same headers for every
+source, and prints medians and ratios. Also measures incsift's peak memory.
+
+Usage: bench/bench.py [--incsift PATH] [--quick]
+Needs: hyperfine, makedepend (Debian xutils-dev), gcc, GNU time, python3.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def generate(directory, *args):
+    subprocess.run([sys.executable, os.path.join(HERE, "gen_tree.py"), directory,
+                    *map(str, args)], check=True)
+
+
+def sources_of(directory):
+    return sorted(f for f in os.listdir(directory) if f.endswith(".c"))
+
+
+def deps_incsift(text):
+    deps, target = {}, None
+    for line in text.replace("\\\n", " ").splitlines():
+        words = line.split()
+        if not words:
+            continue
+        target = words[0].rstrip(":")
+        deps[target[:-len(".obj")]] = set(words[2:])
+    return deps
+
+
+def deps_make_style(text, object_ext=".o"):
+    """makedepend's and gcc's output: 'x.o: deps', maybe continued."""
+    deps = {}
+    for line in text.replace("\\\n", " ").splitlines():
+        if ":" not in line or line.startswith("#"):
+            continue
+        target, rest = line.split(":", 1)
+        stem = target.strip()[:-len(object_ext)]
+        names = {w for w in rest.split() if not w.endswith(".c")}
+        deps.setdefault(stem, set()).update(names)
+    return deps
+
+
+def batches(items, size):
+    return [items[i:i + size] for i in range(0, len(items), size)]
+
+
+def commands(directory, incsift):
+    srcs = sources_of(directory)
+    # makedepend stops at about 2,048 files: feed it the sources in batches.
+    makedepend = " ; ".join("makedepend -f- -Y -- -- " + " ".join(b)
+                            for b in batches(srcs, 500))
+    return {
+        "incsift": "%s -l0 *.c" % incsift,
+        "makedepend": makedepend,
+        "gcc -MM -MG": "gcc -MM -MG *.c",
+        "read floor": "cat *.c *.h",
+    }
+
+
+def run_once(command, directory):
+    done = subprocess.run(command, shell=True, cwd=directory, capture_output=True,
+                          text=True, errors="replace")
+    return done
+
+
+def check_same(directory, cmds):
+    outs = {name: run_once(cmd, directory) for name, cmd in cmds.items()
+            if name != "read floor"}
+    reference = deps_incsift(outs["incsift"].stdout)
+    verdict = {}
+    for name, done in outs.items():
+        if name == "incsift":
+            verdict[name] = "ok" if done.returncode == 0 else "failed"
+            continue
+        if done.returncode != 0:
+            verdict[name] = "failed (status %d)" % done.returncode
+            continue
+        other = deps_make_style(done.stdout)
+        verdict[name] = "same headers" if other == reference else \
+            "DIFFERENT (%d of %d sources differ)" % (
+                sum(1 for k in reference if other.get(k) != reference[k]),
+                len(reference))
+    return verdict
+
+
+def median_seconds(command, directory, runs):
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run(["hyperfine", "--style", "none", "--shell=sh",
+                        "--warmup", "1", "--runs", str(runs), "--export-json",
+                        out.name, command + " > /dev/null 2>&1"],
+                       cwd=directory, check=True, capture_output=True)
+        return json.load(open(out.name))["results"][0]["median"]
+
+
+def peak_rss_kib(command, directory):
+    out = subprocess.run(["/usr/bin/time", "-f", "%M", "sh", "-c",
+                          command + " > /dev/null 2>/dev/null"],
+                         cwd=directory, capture_output=True, text=True, check=True)
+    return int(out.stderr.strip().splitlines()[-1])
+
+
+def closure_range(directory, incsift):
+    out = run_once("%s -l0 *.c" % incsift, directory).stdout
+    sizes = [len(v) for v in deps_incsift(out).values()]
+    return min(sizes), max(sizes), sum(sizes)
+
+
+def bench_tree(title, directory, incsift, runs, gcc_runs, skip=()):
+    cmds = commands(directory, incsift)
+    low, high, listed = closure_range(directory, incsift)
+    print("\n## %s: %d sources, closures %d to %d, %d names listed" % (
+        title, len(sources_of(directory)), low, high, listed))
+    verdict = check_same(directory, cmds)
+    times = {}
+    for name, cmd in cmds.items():
+        if name in skip or verdict.get(name, "ok").startswith("failed"):
+            continue
+        times[name] = median_seconds(cmd, directory,
+                                     gcc_runs if name.startswith("gcc") else runs)
+    print("| tool | median | vs incsift | output |")
+    print("|---|---|---|---|")
+    for name in cmds:
+        if name in times:
+            print("| %s | %.4f s | %.2fx | %s |" % (
+                name, times[name], times[name] / times["incsift"],
+                verdict.get(name, "-")))
+        else:
+            print("| %s | - | - | %s |" % (name, verdict.get(name, "not run")))
+    return times, listed
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--incsift", default=os.path.join(HERE, "..", "build", "incsift"))
+    p.add_argument("--quick", action="store_true", help="fewer runs, no gcc on large trees")
+    a = p.parse_args()
+    incsift = os.path.abspath(a.incsift)
+    for tool in ("hyperfine", "makedepend", "gcc"):
+        if shutil.which(tool) is None:
+            sys.exit("bench: %s is missing (Debian: hyperfine, xutils-dev, gcc)" % tool)
+    if not os.path.exists("/usr/bin/time"):
+        sys.exit("bench: /usr/bin/time is missing (Debian: time)")
+    runs = 5 if a.quick else 20
+    root = tempfile.mkdtemp(prefix="incsift-bench-")
+    try:
+        dos = os.path.join(root, "dos")
+        generate(dos, "--sources", 50, "--headers", 100, "--levels", 3,
+                 "--includes", 3, "--crlf")
+        bench_tree("DOS-scale tree", dos, incsift, runs, runs)
+
+        large = os.path.join(root, "large")
+        generate(large, "--sources", 2000, "--headers", 1000, "--levels", 3,
+                 "--includes", 7)
+        large_times, _ = bench_tree(
+            "Large tree", large, incsift, runs, 2,
+            skip=("gcc -MM -MG",) if a.quick else ())
+
+        print("\n## Series: 20 sources, every closure the whole header tree")
+        per_name = {}
+        for n in (10, 100, 1000, 5000):
+            d = os.path.join(root, "series%d" % n)
+            generate(d, "--sources", 20, "--headers", n, "--shape", "tree")
+            times, listed = bench_tree("closure %d" % n, d, incsift, runs, 3)
+            per_name[n] = times["incsift"] / listed
+        print("\n| closure | incsift per listed name |")
+        print("|---|---|")
+        for n, t in per_name.items():
+            print("| %d | %.1f ns |" % (n, t * 1e9))
+        print("per-name cost at 5,000 / at 100: %.2f" % (per_name[5000] / per_name[100]))
+
+        print("\n## Peak memory of incsift (KiB), 1,000 headers")
+        print("| sources | names listed | peak RSS |")
+        print("|---|---|---|")
+        for count in (500, 2000, 8000):
+            d = os.path.join(root, "memory%d" % count)
+            generate(d, "--sources", count, "--headers", 1000, "--levels", 3,
+                     "--includes", 7)
+            _, _, listed = closure_range(d, incsift)
+            print("| %d | %d | %d |" % (count, listed,
+                                        peak_rss_kib("%s -l0 *.c" % incsift, d)))
+        names = sum(len(f) + 1 for f in os.listdir(large))
+        print("large tree: include names total %d bytes; peak RSS %d KiB" % (
+            names, peak_rss_kib("%s -l0 *.c" % incsift, large)))
+    finally:
+        shutil.rmtree(root)
+
+
+if __name__ == "__main__":
+    main()
