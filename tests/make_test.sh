@@ -1,37 +1,52 @@
 #!/usr/bin/env bash
-# GNU make reads the rules incsift writes for the example tree and, after one
+# A make reads the rules incsift writes for the example tree and, after one
 # file is touched, rebuilds exactly the targets whose closure holds it.
-# Usage: make_test.sh INCSIFT EXAMPLE_DIR
+# Usage: make_test.sh INCSIFT EXAMPLE_DIR gnu|bsd
 set -euo pipefail
 incsift=$1
 example=$2
+flavour=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$example"/* "$work"/
+cp -r "$example"/. "$work"/
 cd "$work"
-mk() { make -s INCSIFT="$incsift" "$@" 2>/dev/null; }
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL ($flavour make): $*"; exit 1; }
+if [ "$flavour" = gnu ]; then
+  mk() { make -s INCSIFT="$incsift" "$@" 2>/dev/null; }
+  depend() { :; }  # GNU make remakes depend.mk by itself
+  rules=depend.mk
+else
+  mk() { bmake -f Makefile.bsd INCSIFT="$incsift" "$@" 2>/dev/null; }
+  depend() { mk depend >/dev/null; }
+  rules=.depend
+fi
+wanted() { mk -n | grep -o 'compile [^"]*' | sort | tr '\n' ' '; }
 
 # Everything old, then a full build, then the products newer than it all.
 touch -d '2001-01-01 00:00' ./*
-built=$(mk | sort | tr '\n' ' ')
+depend
+built=$(mk | grep -o 'compile [^"]*' | sort | tr '\n' ' ')
 [ "$built" = "compile app.rc compile boot.asm compile io.c compile main.c compile video.cpp " ] ||
   fail "first build: $built"
-touch -d '2002-01-01 00:00' ./*.obj ./*.res depend.mk
-[ -z "$(mk)" ] || fail "second build was not empty"
-make -q INCSIFT="$incsift" 2>/dev/null || fail "make -q: not up to date"
+touch -d '2002-01-01 00:00' ./*.obj ./*.res "$rules"
+[ -z "$(wanted)" ] || fail "a second build wants: $(wanted)"
 
-# The rules are continued lines where they are long: make must read them too.
-"$incsift" -l30 main.c io.c video.cpp boot.asm app.rc > depend.mk 2>/dev/null
-grep -q '\\$' depend.mk || fail "no continued line with -l30"
-touch -d '2002-01-01 00:00' depend.mk
+# Long rules are continued lines: make must read those as well.
+if [ "$flavour" = gnu ]; then
+  "$incsift" -l30 main.c io.c video.cpp boot.asm app.rc > depend.mk 2>/dev/null
+  grep -q '\\$' depend.mk || fail "no continued line with -l30"
+  touch -d '2002-01-01 00:00' depend.mk
+else
+  mk depend INCSIFT="$incsift -l30" >/dev/null
+  grep -q '\\$' .depend || fail "no continued line with -l30"
+fi
 
 check() {
   local file=$1 expected=$2
   touch -d '2003-01-01 00:00' "$file"
-  local wanted
-  wanted=$(make -n INCSIFT="$incsift" 2>/dev/null | grep -o 'compile [^"]*' | sort | tr '\n' ' ')
-  [ "$wanted" = "$expected" ] || fail "after touching $file: make -n wants '$wanted', expected '$expected'"
+  local got
+  got=$(wanted)
+  [ "$got" = "$expected" ] || fail "after touching $file: make -n wants '$got', expected '$expected'"
   touch -d '2001-01-01 00:00' "$file"
 }
 check palette.h "compile main.c compile video.cpp "
@@ -40,4 +55,5 @@ check macros.inc "compile boot.asm "
 check io.h "compile io.c compile main.c "
 check defs.h "compile app.rc compile io.c compile main.c compile video.cpp "
 check resource.h "compile app.rc "
-echo "make test passed"
+check io.c "compile io.c "
+echo "$flavour make test passed"
