@@ -190,8 +190,12 @@ def main():
             print("| %d | %d | %d |" % (count, listed,
                                         peak_rss_kib("%s -l0 *.c" % incsift, d)))
         names = sum(len(f) + 1 for f in os.listdir(large))
-        print("large tree: include names total %d bytes; peak RSS %d KiB" % (
-            names, peak_rss_kib("%s -l0 *.c" % incsift, large)))
+        empty = os.path.join(root, "empty")
+        generate(empty, "--sources", 1, "--headers", 0, "--size", 0)
+        print("large tree: include names total %d bytes; peak RSS %d KiB; "
+              "a run on one empty source: %d KiB" % (
+                  names, peak_rss_kib("%s -l0 *.c" % incsift, large),
+                  peak_rss_kib("%s s00000.c" % incsift, empty)))
     finally:
         shutil.rmtree(root)
 
