@@ -38,6 +38,19 @@ int PlatformFlushOutput();
 // Standard error, unbuffered. Failures are ignored.
 void PlatformWriteError(const char* data, std::size_t length);
 
+// Lists the directory `path` ("" for the current one). Returns a handle >= 0,
+// or -1 when it cannot be listed.
+int PlatformOpenDirectory(const char* path);
+
+// Stores the next entry's name, zero-terminated, in `name` (room for `size`
+// bytes; longer names are passed over) and sets `hidden` when the file
+// system marks the entry hidden or system. Returns 1, or 0 when no entry is
+// left.
+int PlatformReadDirectory(int handle, char* name, std::size_t size,
+                          int* hidden);
+
+void PlatformCloseDirectory(int handle);
+
 // Ends the program at once, abnormally, without writing out what standard
 // output still buffers.
 [[noreturn]] void PlatformAbort();

@@ -1,4 +1,5 @@
 // The host layer for POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +112,39 @@ int PlatformFlushOutput() {
 
 void PlatformWriteError(const char* data, std::size_t length) {
   WriteAll(STDERR_FILENO, data, length);
+}
+
+namespace {
+const int DIRECTORY_LIMIT = 8;
+DIR* Directories[DIRECTORY_LIMIT];
+}  // namespace
+
+int PlatformOpenDirectory(const char* path) {
+  for (int handle = 0; handle < DIRECTORY_LIMIT; handle++) {
+    if (Directories[handle] != nullptr) continue;
+    Directories[handle] = opendir(*path ? path : ".");
+    return Directories[handle] != nullptr ? handle : -1;
+  }
+  return -1;
+}
+
+int PlatformReadDirectory(int handle, char* name, std::size_t size,
+                          int* hidden) {
+  for (;;) {
+    struct dirent* entry = readdir(Directories[handle]);
+    if (entry == nullptr) return 0;
+    std::size_t length = std::strlen(entry->d_name);
+    if (length >= size) continue;
+    std::memcpy(name, entry->d_name, length + 1);
+    // Unix marks nothing hidden but by the leading dot.
+    *hidden = name[0] == '.';
+    return 1;
+  }
+}
+
+void PlatformCloseDirectory(int handle) {
+  closedir(Directories[handle]);
+  Directories[handle] = nullptr;
 }
 
 void PlatformAbort() { std::abort(); }

@@ -19,6 +19,8 @@ struct OpenFile {
 std::map<std::string, std::string> Files;
 std::map<std::string, std::size_t> FailingReads;
 std::map<int, OpenFile> Handles;
+std::map<std::string, std::vector<std::pair<std::string, bool>>> Listings;
+std::map<int, std::pair<std::string, std::size_t>> Listing;
 int NextHandle = 3;
 std::size_t ReadChunk = 0;
 std::string OutputText, ErrorText;
@@ -44,6 +46,8 @@ void Reset() {
   Files.clear();
   FailingReads.clear();
   Handles.clear();
+  Listings.clear();
+  Listing.clear();
   ReadChunk = 0;
   OutputText.clear();
   ErrorText.clear();
@@ -57,6 +61,10 @@ void Reset() {
 
 void AddFile(const std::string& path, const std::string& bytes) {
   Files[path] = bytes;
+}
+void AddDirectoryEntry(const std::string& directory, const std::string& name,
+                       bool hidden) {
+  Listings[directory].push_back({name, hidden});
 }
 void SetReadChunk(std::size_t bytes) { ReadChunk = bytes; }
 void FailReadsAfter(const std::string& path, std::size_t good_bytes) {
@@ -105,6 +113,29 @@ long PlatformRead(int handle, char* buffer, std::size_t size) {
 }
 
 void PlatformClose(int handle) { Handles.erase(handle); }
+
+int PlatformOpenDirectory(const char* path) {
+  if (Listings.count(path) == 0) return -1;
+  int handle = NextHandle++;
+  Listing[handle] = {path, 0};
+  return handle;
+}
+
+int PlatformReadDirectory(int handle, char* name, std::size_t size,
+                          int* hidden) {
+  auto& listing = Listing[handle];
+  const auto& entries = Listings[listing.first];
+  while (listing.second < entries.size()) {
+    const auto& entry = entries[listing.second++];
+    if (entry.first.size() >= size) continue;
+    std::memcpy(name, entry.first.c_str(), entry.first.size() + 1);
+    *hidden = entry.second;
+    return 1;
+  }
+  return 0;
+}
+
+void PlatformCloseDirectory(int handle) { Listing.erase(handle); }
 
 void* PlatformAllocate(std::size_t size) {
   if (NextAllocationFails()) return nullptr;

@@ -15,6 +15,11 @@ void Reset();
 
 void AddFile(const std::string& path, const std::string& bytes);
 
+// Lists `name` as an entry of the directory `directory` ("" for the current
+// one), hidden (or system) or not. Listing order is the order of the calls.
+void AddDirectoryEntry(const std::string& directory, const std::string& name,
+                       bool hidden = false);
+
 // Hands out at most `bytes` per read (0: as many as asked for), so that a
 // test can place block boundaries where it likes.
 void SetReadChunk(std::size_t bytes);
