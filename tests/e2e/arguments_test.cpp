@@ -310,6 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Arguments, ::testing::ValuesIn(Cases),
                          e2e::CaseName);
 
 TEST(StandardOutput, AFailedWriteIsReported) {
+  SKIP_UNLESS_POSIX();
   for (e2e::OutputTarget target : {e2e::DEV_FULL, e2e::CLOSED}) {
     e2e::Result result = e2e::Run(e2e::Binary(), XY, {"a.c"}, target);
     EXPECT_EQ(result.err, "incsift: Can't write standard output\n");
@@ -318,6 +319,7 @@ TEST(StandardOutput, AFailedWriteIsReported) {
 }
 
 TEST(StandardOutput, NothingWrittenIsNoFailure) {
+  SKIP_UNLESS_POSIX();
   e2e::Result result = e2e::Run(e2e::Binary(), {}, {}, e2e::DEV_FULL);
   EXPECT_EQ(result.err, USAGE);
   EXPECT_EQ(result.status, 1);

@@ -102,6 +102,7 @@ std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args) {
 }
 
 TEST(Differential, CachedAndFreshReadingsAgree) {
+  SKIP_UNLESS_POSIX();  // the build that reads afresh is a POSIX one
   int differing = 0;
   for (std::uint64_t seed = 1; seed <= 300 && differing < 3; seed++) {
     Random r{seed};

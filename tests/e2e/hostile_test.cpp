@@ -102,7 +102,7 @@ TEST(Hostile, ManyShortLinesInALargeFile) {
   big += "#include \"last.h\"\r\n";
   e2e::Result result = e2e::Run(e2e::Binary(), {{"big.c", big}, {"last.h", ""}},
                                 {"big.c"}, e2e::CAPTURED);
-  EXPECT_EQ(result.out, "big.obj:\t\tbig.c last.h\n");
+  EXPECT_EQ(result.out, e2e::AsWritten("big.obj:\t\tbig.c last.h\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 }
@@ -138,12 +138,12 @@ TEST(Hostile, The16368NameLimit) {
   std::string warnings;
   for (int i = 0; i < 16368; i++)
     warnings += "incsift: Warning: can't open '" + Numbered(i) + "'\n";
-  EXPECT_EQ(full.err, warnings);
+  EXPECT_EQ(full.err, e2e::AsWritten(warnings));
 
   e2e::Result over = e2e::Run(e2e::Binary(), {{"a.c", Includes(16369)}},
                               {"a.c"}, e2e::CAPTURED);
   EXPECT_EQ(over.out, "");
-  EXPECT_EQ(over.err, "Out of memory\n");
+  EXPECT_EQ(over.err, e2e::AsWritten("Out of memory\n"));
   EXPECT_EQ(over.status, 1);
 }
 
@@ -156,7 +156,7 @@ TEST(Hostile, TheSameSource10000Times) {
                {"@list.rsp"}, e2e::CAPTURED);
   std::string rules;
   for (int i = 0; i < 10000; i++) rules += "a.obj:\t\t\ta.c a.h\n";
-  EXPECT_TRUE(result.out == rules) << "output differs";
+  EXPECT_TRUE(result.out == e2e::AsWritten(rules)) << "output differs";
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 }
@@ -165,6 +165,7 @@ const std::vector<File> ONE_SOURCE = {{"a.c", "#include \"a.h\"\n"},
                                       {"a.h", ""}};
 
 TEST(Hostile, StandardOutputOnAPipeWithoutReader) {
+  SKIP_UNLESS_POSIX();
   // Ended by SIGPIPE, as Unix tools are.
   e2e::Result killed =
       e2e::Run(e2e::Binary(), ONE_SOURCE, {"a.c"}, e2e::BROKEN_PIPE);
@@ -180,7 +181,7 @@ TEST(Hostile, StandardOutputOnAPipeWithoutReader) {
 TEST(Hostile, StandardInputClosed) {
   e2e::Result result =
       e2e::Run(e2e::Binary(), ONE_SOURCE, {"a.c"}, e2e::CAPTURED, true);
-  EXPECT_EQ(result.out, "a.obj:\t\t\ta.c a.h\n");
+  EXPECT_EQ(result.out, e2e::AsWritten("a.obj:\t\t\ta.c a.h\n"));
   EXPECT_EQ(result.status, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,7 +34,17 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// INCSIFT_WINDOWS_BUILD names the cross build whose incsift.exe is tested,
+// under Wine.
+const char* WindowsBuild() { return std::getenv("INCSIFT_WINDOWS_BUILD"); }
+
+}  // namespace
+
 std::string Binary() {
+  if (WindowsBuild() != nullptr)
+    return std::string(WindowsBuild()) + "/incsift.exe";
   const char* path = std::getenv("INCSIFT_BINARY");
   return path != nullptr ? path : INCSIFT_BINARY;
 }
@@ -60,6 +71,13 @@ Result Run(const std::string& binary, const std::vector<File>& files,
         ADD_FAILURE() << "symlink " << path;
     } else {
       std::ofstream(path, std::ios::binary) << file.bytes;
+    }
+    if (file.attributes != 0) {
+      char value[16];
+      std::snprintf(value, sizeof value, "0x%x", file.attributes);
+      if (setxattr(path.c_str(), "user.DOSATTRIB", value, std::strlen(value),
+                   0) != 0)
+        ADD_FAILURE() << "setxattr " << path << ": " << std::strerror(errno);
     }
   }
   std::string outPath = root + "/stdout", errPath = root + "/stderr";
@@ -104,6 +122,12 @@ Result Run(const std::string& binary, const std::vector<File>& files,
       std::istringstream words(wrapper);
       for (std::string word; words >> word;) under.push_back(word);
     }
+#ifdef WINE_PROGRAM
+    if (WindowsBuild() != nullptr) {
+      under = {"timeout", "120", WINE_PROGRAM};
+      setenv("WINEDEBUG", "-all", 1);
+    }
+#endif
     // The wrapper may write its report to descriptor 9.
     int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(log, 9);
@@ -135,6 +159,26 @@ Result Run(const std::string& binary, const std::vector<File>& files,
   return result;
 }
 
+bool OnWindows() { return WindowsBuild() != nullptr; }
+
+Result RunRaw(const std::vector<File>& files, const std::string& commandLine) {
+  std::string launcher = std::string(WindowsBuild()) + "/incsift_launch.exe";
+  setenv("INCSIFT_COMMAND_LINE", commandLine.c_str(), 1);
+  Result result = Run(launcher, files, {}, CAPTURED);
+  unsetenv("INCSIFT_COMMAND_LINE");
+  return result;
+}
+
+std::string AsWritten(const std::string& text) {
+  if (!OnWindows()) return text;
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}
+
 std::string Visible(const std::string& bytes) {
   std::string text;
   for (unsigned char c : bytes) {
@@ -158,9 +202,12 @@ std::string Visible(const std::string& bytes) {
 }
 
 void Check(const Case& c) {
+  if (OnWindows() && (c.posixOnly || c.output != CAPTURED))
+    GTEST_SKIP() << "POSIX behaviour only";
   Result result = Run(Binary(), c.files, c.args, c.output);
-  EXPECT_EQ(Visible(result.out), Visible(c.out)) << "standard output";
-  EXPECT_EQ(Visible(result.err), Visible(c.err)) << "standard error";
+  EXPECT_EQ(Visible(result.out), Visible(AsWritten(c.out)))
+      << "standard output";
+  EXPECT_EQ(Visible(result.err), Visible(AsWritten(c.err))) << "standard error";
   EXPECT_EQ(result.status, c.status) << "exit status";
 }
 

@@ -18,10 +18,16 @@ enum FileType {
   SYMLINK,    // a symbolic link to `bytes`
 };
 
+// DOS attribute bits, which a Windows host reads from the file's
+// user.DOSATTRIB extended attribute.
+const unsigned HIDDEN = 0x2;
+const unsigned SYSTEM = 0x4;
+
 struct File {
   std::string path;
   std::string bytes;
   FileType type = REGULAR;
+  unsigned attributes = 0;
 };
 
 enum OutputTarget {
@@ -40,7 +46,21 @@ struct Case {
   std::string err;
   int status = 0;
   OutputTarget output = CAPTURED;
+  bool posixOnly = false;  // shows what only a POSIX host does
 };
+
+// Whether the binary under test is the Windows build (INCSIFT_WINDOWS_BUILD
+// names its directory): its standard streams end lines with CR LF.
+bool OnWindows();
+
+// What a text stream of the host under test makes of `text`.
+std::string AsWritten(const std::string& text);
+
+// Skips the current test when the binary is the Windows build.
+#define SKIP_UNLESS_POSIX()                                       \
+  do {                                                            \
+    if (e2e::OnWindows()) GTEST_SKIP() << "POSIX behaviour only"; \
+  } while (0)
 
 struct Result {
   std::string out;
@@ -55,6 +75,10 @@ inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 Result Run(const std::string& binary, const std::vector<File>& files,
            const std::vector<std::string>& args, OutputTarget output,
            bool closeInput = false);
+
+// Runs the Windows start-up on the raw command line `commandLine` (the
+// program's name included) through the launcher beside incsift.exe.
+Result RunRaw(const std::vector<File>& files, const std::string& commandLine);
 
 // Makes tabs, CRs, NULs and other control bytes visible, one line of text a
 // line, for readable failures.

@@ -88,11 +88,11 @@ const Case Cases[] = {
       {"a.inc", ""},
       {"b.inc", ""},
       {"c.inc", ""},
-      {"\"d.inc\"", ""},
       {"lib", ""}},
      {"boot.asm"},
      "boot.obj:\t\tboot.asm a.inc b.inc c.inc \"d.inc\" lib\n",
-     "",
+     // The quotes belong to the name, so d.inc itself is not opened.
+     "incsift: Warning: can't open '\"d.inc\"'\n",
      0},
     {"an empty assembler name",
      {{"x.s", "include\ninclude ; comment\n"}},

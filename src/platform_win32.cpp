@@ -1,0 +1,192 @@
+// The host layer for Windows consoles. The console shell hands the program
+// one raw command line and expands no wildcards, so the start-up builds the
+// argument vector itself. Standard output and standard error are text
+// streams: each LF written becomes CR LF.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "platform.h"
+
+// The C runtime's own wildcard expansion follows other rules; ours does it.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace {
+
+const std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+const int HANDLE_LIMIT = 128;
+const int DIRECTORY_LIMIT = 8;
+
+char OutputBuffer[OUTPUT_BUFFER_SIZE];
+std::size_t OutputFill = 0;
+int OutputMode = -1;  // -1 not known yet, 0 buffered, 1 console
+int OutputFailed = 0;
+
+HANDLE Files[HANDLE_LIMIT];
+
+struct Directory {
+  HANDLE find = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAA data;
+  bool pending = false;  // `data` holds an entry not yet handed out
+};
+Directory Directories[DIRECTORY_LIMIT];
+
+std::vector<std::string> Arguments;
+std::vector<char*> ArgumentPointers;
+
+int WriteAll(HANDLE handle, const char* data, std::size_t length) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return 0;
+  while (length > 0) {
+    DWORD done = 0;
+    DWORD chunk = length > 0x10000000 ? 0x10000000 : static_cast<DWORD>(length);
+    if (!WriteFile(handle, data, chunk, &done, nullptr) || done == 0) return 0;
+    data += done;
+    length -= done;
+  }
+  return 1;
+}
+
+void DrainOutput() {
+  if (OutputFill > 0 &&
+      !WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), OutputBuffer, OutputFill))
+    OutputFailed = 1;
+  OutputFill = 0;
+}
+
+// Writes `data` with each LF as CR LF, through `out` (a small buffer).
+template <typename Sink>
+void Translate(const char* data, std::size_t length, Sink sink) {
+  char piece[512];
+  std::size_t fill = 0;
+  for (std::size_t i = 0; i < length; i++) {
+    if (fill + 2 > sizeof piece) {
+      sink(piece, fill);
+      fill = 0;
+    }
+    if (data[i] == '\n') piece[fill++] = '\r';
+    piece[fill++] = data[i];
+  }
+  if (fill > 0) sink(piece, fill);
+}
+
+}  // namespace
+
+void PlatformStartUp(int* argc, char*** argv) {
+  Arguments = BuildArgumentVector(GetCommandLineA());
+  for (std::string& argument : Arguments)
+    ArgumentPointers.push_back(&argument[0]);
+  ArgumentPointers.push_back(nullptr);
+  *argc = static_cast<int>(Arguments.size());
+  *argv = ArgumentPointers.data();
+}
+
+int PlatformOpen(const char* path) {
+  for (int handle = 0; handle < HANDLE_LIMIT; handle++) {
+    if (Files[handle] != nullptr) continue;
+    // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    Files[handle] = file;
+    return handle;
+  }
+  return -1;
+}
+
+long PlatformRead(int handle, char* buffer, std::size_t size) {
+  DWORD done = 0;
+  DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+  if (!ReadFile(Files[handle], buffer, chunk, &done, nullptr)) {
+    // A pipe whose writer has gone is at its end.
+    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  }
+  return static_cast<long>(done);
+}
+
+void PlatformClose(int handle) {
+  CloseHandle(Files[handle]);
+  Files[handle] = nullptr;
+}
+
+void* PlatformAllocate(std::size_t size) { return std::malloc(size); }
+
+void* PlatformResize(void* block, std::size_t size) {
+  return std::realloc(block, size);
+}
+
+void PlatformRelease(void* block) { std::free(block); }
+
+void PlatformWriteOutput(const char* data, std::size_t length) {
+  if (OutputMode < 0) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    OutputMode = GetFileType(out) == FILE_TYPE_CHAR ? 1 : 0;
+  }
+  Translate(data, length, [](const char* piece, std::size_t size) {
+    if (OutputMode == 1) {
+      if (!WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), piece, size))
+        OutputFailed = 1;
+      return;
+    }
+    if (size > OUTPUT_BUFFER_SIZE - OutputFill) DrainOutput();
+    std::memcpy(OutputBuffer + OutputFill, piece, size);
+    OutputFill += size;
+  });
+}
+
+int PlatformFlushOutput() {
+  DrainOutput();
+  return OutputFailed ? 0 : 1;
+}
+
+void PlatformWriteError(const char* data, std::size_t length) {
+  Translate(data, length, [](const char* piece, std::size_t size) {
+    WriteAll(GetStdHandle(STD_ERROR_HANDLE), piece, size);
+  });
+}
+
+int PlatformOpenDirectory(const char* path) {
+  for (int handle = 0; handle < DIRECTORY_LIMIT; handle++) {
+    Directory& directory = Directories[handle];
+    if (directory.find != INVALID_HANDLE_VALUE) continue;
+    std::string pattern = std::string(path) + "*";
+    directory.find = FindFirstFileA(pattern.c_str(), &directory.data);
+    if (directory.find == INVALID_HANDLE_VALUE) return -1;
+    directory.pending = true;
+    return handle;
+  }
+  return -1;
+}
+
+int PlatformReadDirectory(int handle, char* name, std::size_t size,
+                          int* hidden) {
+  Directory& directory = Directories[handle];
+  for (;;) {
+    if (!directory.pending && !FindNextFileA(directory.find, &directory.data))
+      return 0;
+    directory.pending = false;
+    std::size_t length = std::strlen(directory.data.cFileName);
+    if (length >= size) continue;
+    std::memcpy(name, directory.data.cFileName, length + 1);
+    *hidden = (directory.data.dwFileAttributes &
+               (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    return 1;
+  }
+}
+
+void PlatformCloseDirectory(int handle) {
+  FindClose(Directories[handle].find);
+  Directories[handle].find = INVALID_HANDLE_VALUE;
+}
+
+void PlatformAbort() {
+  // At once: nothing buffered is written out.
+  TerminateProcess(GetCurrentProcess(), 3);
+  std::abort();
+}
