@@ -3,6 +3,7 @@
 // differ in case only, both matchers, options and response files, and
 // failures part-way through. Output, messages and status must be the same.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -103,8 +104,10 @@ std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args) {
 
 TEST(Differential, CachedAndFreshReadingsAgree) {
   SKIP_UNLESS_POSIX();  // the build that reads afresh is a POSIX one
+  // Under a memory checker every run is slow: fewer trees there.
+  std::uint64_t trees = std::getenv("INCSIFT_RUN_UNDER") != nullptr ? 20 : 300;
   int differing = 0;
-  for (std::uint64_t seed = 1; seed <= 300 && differing < 3; seed++) {
+  for (std::uint64_t seed = 1; seed <= trees && differing < 3; seed++) {
     Random r{seed};
     std::vector<std::string> args;
     std::vector<e2e::File> files = Tree(r, &args);
