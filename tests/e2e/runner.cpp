@@ -122,12 +122,14 @@ Result Run(const std::string& binary, const std::vector<File>& files,
       std::istringstream words(wrapper);
       for (std::string word; words >> word;) under.push_back(word);
     }
-#ifdef WINE_PROGRAM
     if (WindowsBuild() != nullptr) {
-      under = {"timeout", "120", WINE_PROGRAM};
+      // Debian keeps the 64-bit loader out of the PATH.
+      const char* wine = access("/usr/lib/wine/wine64", X_OK) == 0
+                             ? "/usr/lib/wine/wine64"
+                             : "wine64";
+      under = {"timeout", "120", wine};
       setenv("WINEDEBUG", "-all", 1);
     }
-#endif
     // The wrapper may write its report to descriptor 9.
     int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(log, 9);
