@@ -34,19 +34,11 @@ int ProcessResponseFile(const char* name) {
   }
   ResponseDepth++;
   char line[LINE_BUFFER_SIZE];
-  std::int32_t lineNumber = 0;
   int result = 1;
   for (;;) {
-    LineResult read = ReadTextLine(&file, line);
+    LineResult read = ReadCountedLine(&file, line);
     if (read == LINE_END) break;
-    lineNumber++;
-    if (read == LINE_TOO_LONG) {
-      ReportError("incsift: '%s' line %ld too long\n", name,
-                  static_cast<long>(lineNumber));
-      result = 0;
-      break;
-    }
-    if (!ProcessArgument(line)) {
+    if (read == LINE_TOO_LONG || !ProcessArgument(line)) {
       result = 0;
       break;
     }

@@ -53,15 +53,11 @@ ReadResult ReadIncludes(const char* path, int nested, std::int16_t scanner) {
     return READ_FAILED;
   }
   char line[LINE_BUFFER_SIZE];
-  std::int32_t lineNumber = 0;
   ReadResult result = READ_DONE;
   for (;;) {
-    LineResult read = ReadTextLine(&file, line);
+    LineResult read = ReadCountedLine(&file, line);
     if (read == LINE_END) break;
-    lineNumber++;
     if (read == LINE_TOO_LONG) {
-      ReportError("incsift: '%s' line %ld too long\n", path,
-                  static_cast<long>(lineNumber));
       result = READ_FAILED;
       break;
     }

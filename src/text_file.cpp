@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include "messages.h"
 #include "platform.h"
 
 namespace {
@@ -47,6 +48,8 @@ inline int NextChar(TextFile* file) {
 }  // namespace
 
 int OpenTextFile(TextFile* file, const char* path) {
+  file->path = path;
+  file->lineNumber = 0;
   file->handle = PlatformOpen(path);
   file->next = 0;
   file->end = 0;
@@ -73,6 +76,16 @@ LineResult ReadTextLine(TextFile* file, char* line) {
   bool filled = taken == LINE_BUFFER_SIZE - 1 && line[taken - 1] != '\n';
   int found = StripLineEnd(line);
   return filled && !found ? LINE_TOO_LONG : LINE_OK;
+}
+
+LineResult ReadCountedLine(TextFile* file, char* line) {
+  LineResult result = ReadTextLine(file, line);
+  if (result == LINE_END) return result;
+  file->lineNumber++;
+  if (result == LINE_TOO_LONG)
+    ReportError("incsift: '%s' line %ld too long\n", file->path,
+                static_cast<long>(file->lineNumber));
+  return result;
 }
 
 int StripLineEnd(char* line) {

@@ -4,6 +4,7 @@
 #define INCSIFT_TEXT_FILE_H
 
 #include <cstddef>
+#include <cstdint>
 
 const std::size_t LINE_BUFFER_SIZE = 256;
 
@@ -13,6 +14,8 @@ const std::size_t TEXT_BLOCK_SIZE = 8192;
 // One open text file. It lives where its reader lives (on the stack) and
 // holds its own block of raw bytes.
 struct TextFile {
+  const char* path;         // the name it was opened under, for messages
+  std::int32_t lineNumber;  // reads so far
   int handle;
   std::size_t next;  // first raw byte of `block` not yet taken
   std::size_t end;   // one past the last raw byte in `block`
@@ -21,7 +24,8 @@ struct TextFile {
 };
 
 // Opens `path` for reading in text mode. Returns 1, or 0 when it cannot be
-// opened (a directory cannot). Reports nothing.
+// opened (a directory cannot). Reports nothing. `path` must stay valid while
+// the file is read.
 int OpenTextFile(TextFile* file, const char* path);
 
 void CloseTextFile(TextFile* file);
@@ -37,6 +41,10 @@ enum LineResult {
 // next LF, cut by StripLineEnd and zero-terminated. A read error ends the
 // file as its end does.
 LineResult ReadTextLine(TextFile* file, char* line);
+
+// ReadTextLine, counting the reads: a line too long is reported, with the
+// file's name and the line's number, before LINE_TOO_LONG is returned.
+LineResult ReadCountedLine(TextFile* file, char* line);
 
 // Cuts `line` at its first CR or LF, scanning no further than its first NUL.
 // Returns 1 when it found a CR or LF.
