@@ -35,7 +35,7 @@ std::size_t TableSize = 0;       // a power of two, at least twice NameCount
 std::uint32_t* Yields = nullptr;
 std::size_t YieldCount = 0, YieldCapacity = 0;
 std::uint32_t SlotName[SLOT_LIMIT];  // the name number of each list entry
-std::uint32_t Generation = 0;        // one for each top-level source
+std::uint32_t Generation = 1;        // one for each top-level source
 int Recording = 0;
 std::size_t RecordStart = 0;
 int Broken = 0;
@@ -209,6 +209,7 @@ void ReleaseScanCache() {
   TextUsed = TextCapacity = 0;
   TableSize = 0;
   YieldCount = YieldCapacity = 0;
+  Generation = 1;
   Recording = 0;
   Broken = 0;
 }

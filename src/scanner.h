@@ -9,10 +9,11 @@
 
 // Scans `path` with the C-family matcher ("#include" and a quoted name).
 // With `nested` zero, `path` is a top-level source: the list is emptied,
-// every name of the closure is read in turn by a nested call, and the rule
-// is written. With `nested` non-zero the call only collects; a file that
-// cannot be opened is then a warning, not a failure. Returns the success
-// flag; every failure has been reported.
+// every name of the closure is read in turn (or replayed from what the run
+// kept of it, see scan_cache.h), and the rule is written. With `nested`
+// non-zero the call only collects; a file that cannot be opened is then a
+// warning, not a failure. Returns the success flag; every failure has been
+// reported.
 int ScanCSource(const char* path, int nested, const SourceKind* kind);
 
 // The same with the assembler matcher ("include" or "INCLUDE" and a bare
