@@ -304,10 +304,7 @@ const Case Cases[] = {
      1},
 };
 
-class Arguments : public ::testing::TestWithParam<Case> {};
-TEST_P(Arguments, Run) { e2e::Check(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Rows, Arguments, ::testing::ValuesIn(Cases),
-                         e2e::CaseName);
+E2E_TABLE(Arguments, Cases);
 
 TEST(StandardOutput, AFailedWriteIsReported) {
   SKIP_UNLESS_POSIX();

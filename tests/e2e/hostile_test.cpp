@@ -80,10 +80,7 @@ const Case Cases[] = {
      1},
 };
 
-class Hostile : public ::testing::TestWithParam<Case> {};
-TEST_P(Hostile, Run) { e2e::Check(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Rows, Hostile, ::testing::ValuesIn(Cases),
-                         e2e::CaseName);
+E2E_TABLE(Hostile, Cases);
 
 // The words of the rules, continuation markers left out.
 std::vector<std::string> Words(const std::string& text) {

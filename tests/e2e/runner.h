@@ -93,6 +93,13 @@ void Check(const Case& c);
 // A test name made of the case's name.
 std::string CaseName(const ::testing::TestParamInfo<Case>& info);
 
+// Checks every case of the array `cases` as one test of the suite `suite`.
+#define E2E_TABLE(suite, cases)                                     \
+  class suite : public ::testing::TestWithParam<e2e::Case> {};      \
+  TEST_P(suite, Run) { e2e::Check(GetParam()); }                    \
+  INSTANTIATE_TEST_SUITE_P(Rows, suite, ::testing::ValuesIn(cases), \
+                           e2e::CaseName)
+
 }  // namespace e2e
 
 #endif

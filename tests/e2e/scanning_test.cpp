@@ -247,9 +247,6 @@ const Case Cases[] = {
      0},
 };
 
-class Scanning : public ::testing::TestWithParam<Case> {};
-TEST_P(Scanning, Run) { e2e::Check(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Rows, Scanning, ::testing::ValuesIn(Cases),
-                         e2e::CaseName);
+E2E_TABLE(Scanning, Cases);
 
 }  // namespace
