@@ -57,13 +57,18 @@ void PlatformStartUp(int*, char***) {
 }
 
 int PlatformOpen(const char* path) {
+  // Opening a FIFO that nobody writes would wait for a writer for ever: the
+  // open does not wait, and the reads then wait as usual (a FIFO without a
+  // writer reads as empty).
   int fd;
   do {
-    fd = open(path, O_RDONLY | O_CLOEXEC);
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || flags == -1 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
     close(fd);
     return -1;
   }

@@ -66,6 +66,8 @@ Result Run(const std::string& binary, const std::vector<File>& files,
     MakeParents(path);
     if (file.type == DIRECTORY) {
       mkdir(path.c_str(), 0755);
+    } else if (file.type == FIFO) {
+      if (mkfifo(path.c_str(), 0644) != 0) ADD_FAILURE() << "mkfifo " << path;
     } else if (file.type == SYMLINK) {
       if (symlink(file.bytes.c_str(), path.c_str()) != 0)
         ADD_FAILURE() << "symlink " << path;

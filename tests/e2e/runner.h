@@ -16,6 +16,7 @@ enum FileType {
   REGULAR,    // `bytes` is the content
   DIRECTORY,  // an empty directory
   SYMLINK,    // a symbolic link to `bytes`
+  FIFO,       // a named pipe that nobody writes
 };
 
 // DOS attribute bits, which a Windows host reads from the file's
