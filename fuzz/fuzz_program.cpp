@@ -169,8 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);
   argv.push_back(nullptr);
-  TabSize = 4;
-  LineWidth = 80;
   int status = ProgramEntry(static_cast<int>(args.size()), argv.data());
 
   if (status != 0 && status != 1) __builtin_trap();

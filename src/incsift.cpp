@@ -5,11 +5,9 @@
 #include "platform.h"
 #include "scan_cache.h"
 #include "scanner.h"
+#include "settings.h"
 #include "source_kinds.h"
 #include "text_file.h"
-
-std::uint16_t TabSize = 4;
-std::uint16_t LineWidth = 80;
 
 namespace {
 
@@ -142,6 +140,7 @@ void Usage() {
 }
 
 int ProgramEntry(int argc, char** argv) {
+  ResetSettings();
   int status = RunArguments(argc, argv);
   if (!PlatformFlushOutput()) {
     ReportError("incsift: Can't write standard output\n");

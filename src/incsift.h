@@ -1,20 +1,15 @@
-// The program entry, the argument processing and the two settings.
+// The program entry and the argument processing.
 #ifndef INCSIFT_INCSIFT_H
 #define INCSIFT_INCSIFT_H
 
 #include <cstdint>
 
-// Columns between tab stops in the rules; at least 1 whenever a rule is
-// written. Set by -tN, default 4.
-extern std::uint16_t TabSize;
-// The width the rules are wrapped to. Set by -lN, default 80.
-extern std::uint16_t LineWidth;
-
 // Response files open at once, at the most: one more "@name" fails as a
 // file that cannot be opened, so a file that names itself ends.
 const int RESPONSE_DEPTH_LIMIT = 64;
 
-// Runs the program on `argv[1]` to `argv[argc - 1]` and returns the exit
+// Runs the program on `argv[1]` to `argv[argc - 1]`, from the default
+// settings, and returns the exit
 // status, 0 when every argument succeeded and 1 otherwise. Standard output
 // is written out before it returns; a write to it that failed is reported
 // and makes the status 1.

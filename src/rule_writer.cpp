@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "file_slots.h"
-#include "incsift.h"
 #include "platform.h"
+#include "settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "fake_platform.h"
 #include "file_slots.h"
-#include "incsift.h"
+#include "settings.h"
 #include "source_kinds.h"
 
 namespace {
@@ -232,8 +232,7 @@ class RuleWriter : public ::testing::TestWithParam<Row> {
   }
   void TearDown() override {
     FreeFileSlots();
-    TabSize = 4;
-    LineWidth = 80;
+    ResetSettings();
   }
 };
 
