@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "scanner.h"
+#include "matchers.h"
 #include "text_file.h"
 
 namespace {

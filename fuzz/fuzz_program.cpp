@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../tests/fake_platform.h"
+#include "../tests/program_state.h"
 #include "file_slots.h"
 #include "incsift.h"
-#include "scan_cache.h"
 #include "source_kinds.h"
 
 namespace {
@@ -122,9 +122,7 @@ void CheckErrors(const std::string& err, int status) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size < 3 || size > 8192) return 0;
-  FreeFileSlots();
-  ReleaseScanCache();
-  fake::Reset();
+  ResetProgramState();
   std::uint16_t tab = static_cast<std::uint16_t>(
       data[0] >= 240 ? 65520 + (data[0] - 240) : 1 + data[0] % 16);
   std::uint16_t width = data[1];

@@ -11,39 +11,75 @@ char** FileSlot = nullptr;
 
 namespace {
 
-// The index beside the array, so that the duplicate check of an add costs
-// the same however many names are held: an open-addressing table of slot
-// numbers (slot + 1, 0 for free), at most half full, and for each slot the
-// table position that holds it, so that clearing costs one step a name. The
-// names never move, so the index only has to follow adds and clears. It is
-// made once with the list, at its largest size, and never grows.
+// The index beside the array, for names that come with a number: an
+// open-addressing table of slot numbers (slot + 1, 0 for free), at most half
+// full, and for each slot its number and the table position that holds it,
+// so that clearing costs one step a name. It is made once with the list, at
+// its largest size, and never grows.
 const std::size_t INDEX_SIZE = 32768;  // a power of two, >= 2 * SLOT_LIMIT
+const int INDEX_BITS = 15;
+const std::uint16_t NOT_INDEXED = 0xFFFF;
 
 struct SlotIndex {
   std::uint16_t table[INDEX_SIZE];
-  std::uint16_t home[SLOT_LIMIT];
+  std::uint16_t home[SLOT_LIMIT];    // or NOT_INDEXED
+  std::uint32_t number[SLOT_LIMIT];  // or NO_NUMBER
 };
 
 SlotIndex* Index = nullptr;
 
-std::size_t HashName(const char* name) {
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-       *p; p++)
-    hash = (hash ^ *p) * 16777619u;
-  return hash ^ (hash >> 15);
+// Names held that came without a number; while there are any, numbered
+// names are checked against the texts as well.
+std::uint16_t Unnumbered = 0;
+
+std::size_t HomePosition(std::uint32_t number) {
+  return static_cast<std::uint32_t>(number * 2654435761u) >> (32 - INDEX_BITS);
 }
 
-// The table position of `name` if it is held, or else the free position
-// where it would go.
-std::size_t FindPosition(const char* name) {
-  std::size_t position = HashName(name) & (INDEX_SIZE - 1);
-  for (;;) {
-    std::uint16_t entry = Index->table[position];
-    if (entry == 0 || std::strcmp(FileSlot[entry - 1], name) == 0)
-      return position;
-    position = (position + 1) & (INDEX_SIZE - 1);
+int HeldAsText(const char* name) {
+  for (std::uint16_t i = 0; i < SlotCount; i++)
+    if (std::strcmp(FileSlot[i], name) == 0) return 1;
+  return 0;
+}
+
+// Grows the array if it is full and appends a copy of `name`.
+int Append(const char* name, std::uint32_t number, std::uint16_t home) {
+  if (SlotCount >= SlotsAllocated) {
+    char** grown = nullptr;
+    if (SlotsAllocated < SLOT_LIMIT) {
+      grown = static_cast<char**>(PlatformResize(
+          FileSlot, (SlotsAllocated + SLOT_CHUNK) * sizeof(char*)));
+    }
+    if (grown == nullptr) {
+      ReportOutOfMemory();
+      return 0;
+    }
+    FileSlot = grown;
+    for (std::uint16_t i = 0; i < SLOT_CHUNK; i++)
+      FileSlot[SlotsAllocated + i] = nullptr;
+    SlotsAllocated = static_cast<std::uint16_t>(SlotsAllocated + SLOT_CHUNK);
   }
+  std::size_t size = std::strlen(name) + 1;
+  FileSlot[SlotCount] = static_cast<char*>(PlatformAllocate(size));
+  if (FileSlot[SlotCount] == nullptr) {
+    ReportOutOfMemory();
+    return 0;
+  }
+  std::memcpy(FileSlot[SlotCount], name, size);
+  Index->number[SlotCount] = number;
+  Index->home[SlotCount] = home;
+  if (home != NOT_INDEXED)
+    Index->table[home] = static_cast<std::uint16_t>(SlotCount + 1);
+  if (number == NO_NUMBER) Unnumbered++;
+  SlotCount++;
+  return 1;
+}
+
+void CheckListExists() {
+  // The message quotes the expression as written here, spacing included.
+  // clang-format off
+  ASSERT(FileSlot != (char **)NULL);
+  // clang-format on
 }
 
 }  // namespace
@@ -58,13 +94,14 @@ int InitFileSlots() {
     }
   }
   if (FileSlot == nullptr) {
-    ReportError("Out of memory\n");
+    ReportOutOfMemory();
     return 0;
   }
   std::memset(Index->table, 0, sizeof Index->table);
   for (std::uint16_t i = 0; i < SLOT_CHUNK; i++) FileSlot[i] = nullptr;
   SlotCount = 0;
   SlotsAllocated = SLOT_CHUNK;
+  Unnumbered = 0;
   return 1;
 }
 
@@ -75,9 +112,10 @@ void ClearFileSlots() {
       PlatformRelease(FileSlot[i]);
       FileSlot[i] = nullptr;
     }
-    Index->table[Index->home[i]] = 0;
+    if (Index->home[i] != NOT_INDEXED) Index->table[Index->home[i]] = 0;
   }
   SlotCount = 0;
+  Unnumbered = 0;
 }
 
 void FreeFileSlots() {
@@ -90,36 +128,22 @@ void FreeFileSlots() {
 }
 
 int AddFileSlot(const char* name) {
-  // The message quotes the expression as written here, spacing included.
-  // clang-format off
-  ASSERT(FileSlot != (char **)NULL);
-  // clang-format on
-  std::size_t position = FindPosition(name);
-  if (Index->table[position] != 0) return 1;
-  if (SlotCount >= SlotsAllocated) {
-    char** grown = nullptr;
-    if (SlotsAllocated < SLOT_LIMIT) {
-      grown = static_cast<char**>(PlatformResize(
-          FileSlot, (SlotsAllocated + SLOT_CHUNK) * sizeof(char*)));
-    }
-    if (grown == nullptr) {
-      ReportError("Out of memory\n");
-      return 0;
-    }
-    FileSlot = grown;
-    for (std::uint16_t i = 0; i < SLOT_CHUNK; i++)
-      FileSlot[SlotsAllocated + i] = nullptr;
-    SlotsAllocated = static_cast<std::uint16_t>(SlotsAllocated + SLOT_CHUNK);
-  }
-  std::size_t size = std::strlen(name) + 1;
-  FileSlot[SlotCount] = static_cast<char*>(PlatformAllocate(size));
-  if (FileSlot[SlotCount] == nullptr) {
-    ReportError("Out of memory\n");
-    return 0;
-  }
-  std::memcpy(FileSlot[SlotCount], name, size);
-  Index->table[position] = static_cast<std::uint16_t>(SlotCount + 1);
-  Index->home[SlotCount] = static_cast<std::uint16_t>(position);
-  SlotCount++;
-  return 1;
+  CheckListExists();
+  if (HeldAsText(name)) return 1;
+  return Append(name, NO_NUMBER, NOT_INDEXED);
 }
+
+int AddNumberedSlot(const char* name, std::uint32_t number) {
+  CheckListExists();
+  std::size_t position = HomePosition(number);
+  for (;;) {
+    std::uint16_t entry = Index->table[position];
+    if (entry == 0) break;
+    if (Index->number[entry - 1] == number) return 1;
+    position = (position + 1) & (INDEX_SIZE - 1);
+  }
+  if (Unnumbered > 0 && HeldAsText(name)) return 1;
+  return Append(name, number, static_cast<std::uint16_t>(position));
+}
+
+std::uint32_t SlotNumber(std::uint16_t slot) { return Index->number[slot]; }

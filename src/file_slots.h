@@ -21,9 +21,12 @@ extern std::uint16_t SlotCount;
 // themselves never do: read SlotCount and FileSlot afresh after every add.
 extern char** FileSlot;
 
-// Creates the list with SLOT_CHUNK null entries, and the index that makes
-// the duplicate check of AddFileSlot cost the same at any size. Returns 1,
-// or 0 after writing "Out of memory\n" with FileSlot null.
+// Stands for "no number" where a slot's number is asked for.
+const std::uint32_t NO_NUMBER = 0xFFFFFFFFu;
+
+// Creates the list with SLOT_CHUNK null entries, and the index by which
+// AddNumberedSlot finds a held number at the same cost at any size. Returns
+// 1, or 0 after writing "Out of memory\n" with FileSlot null.
 int InitFileSlots();
 
 // Frees every name and sets SlotCount to 0; the array keeps its size. Does
@@ -34,10 +37,20 @@ void ClearFileSlots();
 // exist.
 void FreeFileSlots();
 
-// Appends a copy of `name` unless an equal name (byte for byte) is held.
-// Returns 1 when the name is in the list afterwards, or 0 after writing
-// "Out of memory\n", with the list as it was (but for a growth of the
-// array that succeeded before the copy failed).
+// Appends a copy of `name` unless an equal name (byte for byte) is held;
+// the check compares it with every held name. Returns 1 when the name is in
+// the list afterwards, or 0 after writing "Out of memory\n", with the list
+// as it was (but for a growth of the array that succeeded before the copy
+// failed).
 int AddFileSlot(const char* name);
+
+// AddFileSlot for a name that the caller has numbered: equal names have
+// equal numbers and different names different ones (never NO_NUMBER), for
+// as long as the list lives. The check compares numbers, not texts, unless
+// names without a number are held too. Same result and failures.
+int AddNumberedSlot(const char* name, std::uint32_t number);
+
+// The number that FileSlot[slot] was added with, or NO_NUMBER.
+std::uint32_t SlotNumber(std::uint16_t slot);
 
 #endif

@@ -1,9 +1,9 @@
 #include "incsift.h"
 
+#include "file_scans.h"
 #include "file_slots.h"
 #include "messages.h"
 #include "platform.h"
-#include "scan_cache.h"
 #include "scanner.h"
 #include "settings.h"
 #include "source_kinds.h"
@@ -12,8 +12,6 @@
 namespace {
 
 int ResponseDepth = 0;
-
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 inline bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
@@ -27,7 +25,7 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int ProcessResponseFile(const char* name) {
   TextFile file;
   if (ResponseDepth >= RESPONSE_DEPTH_LIMIT || !OpenTextFile(&file, name)) {
-    ReportError("incsift: Can't open '%s'\n", name);
+    ReportCantOpen(name);
     return 0;
   }
   ResponseDepth++;
@@ -50,7 +48,7 @@ int ProcessOption(const char* argument) {
   char letter = argument[1];
   bool tab = letter == 't' || letter == 'T';
   if (!tab && letter != 'l' && letter != 'L') {
-    ReportError("Unknown option: '%s'\n", argument);
+    ReportUnknownOption(argument);
     return 0;
   }
   const char* text = argument + 2;
@@ -58,13 +56,13 @@ int ProcessOption(const char* argument) {
   if (tab) {
     // Tab stops are computed by dividing by the tab size: 0 is refused here.
     if (!ReadOptionValue(text, &value) || value == 0) {
-      ReportError("Invalid tab size: '%s'\n", text);
+      ReportInvalidTabSize(text);
       return 0;
     }
     TabSize = value;
   } else {
     if (!ReadOptionValue(text, &value)) {
-      ReportError("Invalid line width: '%s'\n", text);
+      ReportInvalidLineWidth(text);
       return 0;
     }
     LineWidth = value;
@@ -75,7 +73,7 @@ int ProcessOption(const char* argument) {
 int ProcessSourceName(const char* name) {
   const SourceKind* kind = FindSourceKind(name);
   if (kind == nullptr) {
-    ReportError("'%s' does not have a recognized extension\n", name);
+    ReportUnrecognizedExtension(name);
     return 0;
   }
   switch (kind->Scanner) {
@@ -94,12 +92,14 @@ int RunArguments(int argc, char** argv) {
     return 1;
   }
   if (!InitFileSlots()) return 1;
-  for (int i = 1; i < argc; i++) {
-    if (!ProcessArgument(argv[i])) return 1;
+  int status = 0;
+  for (int i = 1; i < argc && status == 0; i++) {
+    if (!ProcessArgument(argv[i])) status = 1;
   }
+  // The list and the memo go together: the list holds the memo's numbers.
   FreeFileSlots();
-  ReleaseScanCache();
-  return 0;
+  ReleaseFileScans();
+  return status;
 }
 
 }  // namespace
@@ -129,21 +129,13 @@ int ProcessArgument(const char* argument) {
   return ProcessSourceName(argument);
 }
 
-void Usage() {
-  static const char* const lines[] = {
-      "Usage:\tincsift [options] files...\n",
-      "\tOptions:\t-tN\tN char tab stops\n",
-      "\t\t\t-lN\tOutput line width of N chars\n",
-      "\t\t\t@file\tTake arguments from file\n",
-  };
-  for (const char* line : lines) ReportError("%s", line);
-}
+void Usage() { ReportUsage(); }
 
 int ProgramEntry(int argc, char** argv) {
   ResetSettings();
   int status = RunArguments(argc, argv);
   if (!PlatformFlushOutput()) {
-    ReportError("incsift: Can't write standard output\n");
+    ReportCantWriteOutput();
     status = 1;
   }
   return status;

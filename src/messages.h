@@ -1,4 +1,5 @@
-// Messages to standard error, and the program's own assertion.
+// Messages to standard error, and the program's own assertion. Every text
+// the program writes to standard error is in messages.cpp and nowhere else.
 #ifndef INCSIFT_MESSAGES_H
 #define INCSIFT_MESSAGES_H
 
@@ -6,6 +7,24 @@
 // %s (a zero-terminated string), %d (an int) and %ld (a long); every other
 // character is written as it stands.
 void ReportError(const char* format, ...);
+
+// Warnings: the run goes on.
+void WarnCantOpen(const char* name);  // an included file
+
+// Failures about files, each with the program's prefix.
+void ReportCantOpen(const char* name);  // a source or response file
+void ReportLineTooLong(const char* name, long line);
+void ReportCantWriteOutput();
+
+// Failures without a prefix: memory and the arguments themselves.
+void ReportOutOfMemory();
+void ReportUnknownOption(const char* argument);
+void ReportInvalidTabSize(const char* value);
+void ReportInvalidLineWidth(const char* value);
+void ReportUnrecognizedExtension(const char* name);
+
+// The usage text, for a run without arguments.
+void ReportUsage();
 
 // Writes "Assertion failed: ..." and ends the program abnormally.
 [[noreturn]] void AssertionFailed(const char* expression, const char* file,

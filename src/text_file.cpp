@@ -83,8 +83,7 @@ LineResult ReadCountedLine(TextFile* file, char* line) {
   if (result == LINE_END) return result;
   file->lineNumber++;
   if (result == LINE_TOO_LONG)
-    ReportError("incsift: '%s' line %ld too long\n", file->path,
-                static_cast<long>(file->lineNumber));
+    ReportLineTooLong(file->path, static_cast<long>(file->lineNumber));
   return result;
 }
 

@@ -8,6 +8,9 @@
 
 const std::size_t LINE_BUFFER_SIZE = 256;
 
+// The blanks that the readers of lines skip: the space and the tab only.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 // Bytes taken from the host in one read.
 const std::size_t TEXT_BLOCK_SIZE = 8192;
 

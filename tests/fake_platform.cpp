@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "memo_heap.h"
 #include "platform.h"
 
 namespace {
@@ -29,6 +30,10 @@ bool OutputFailed = false;
 int FailAt = 0;
 long Allocations = 0;
 std::set<void*> Live;
+int MemoFailAt = 0;
+bool MemoFailAfter = false;
+long MemoAllocations = 0;
+std::set<void*> MemoLive;
 std::vector<std::string> OpenLog;
 int MostOpen = 0;
 
@@ -55,6 +60,10 @@ void Reset() {
   FailAt = 0;
   Allocations = 0;
   Live.clear();
+  MemoFailAt = 0;
+  MemoFailAfter = false;
+  MemoAllocations = 0;
+  MemoLive.clear();
   OpenLog.clear();
   MostOpen = 0;
 }
@@ -76,6 +85,12 @@ void FailOutput() { OutputFails = true; }
 void FailAllocation(int nth) { FailAt = nth; }
 long AllocationCount() { return Allocations; }
 long LiveBlocks() { return static_cast<long>(Live.size()); }
+void FailMemoAllocation(int nth, bool after) {
+  MemoFailAt = nth;
+  MemoFailAfter = after;
+}
+long MemoAllocationCount() { return MemoAllocations; }
+long MemoLiveBlocks() { return static_cast<long>(MemoLive.size()); }
 const std::vector<std::string>& Opens() { return OpenLog; }
 int MostOpenAtOnce() { return MostOpen; }
 int OpenNow() { return static_cast<int>(Handles.size()); }
@@ -179,4 +194,24 @@ void PlatformAbort() {
   if (write(STDERR_FILENO, ErrorText.data(), ErrorText.size()) < 0) {
   }
   std::abort();
+}
+
+void* MemoResize(void* block, std::size_t size) {
+  MemoAllocations++;
+  if (MemoFailAt > 0 && --MemoFailAt == 0) {
+    if (MemoFailAfter) MemoFailAt = 1;
+    return nullptr;
+  }
+  void* moved = std::realloc(block, size == 0 ? 1 : size);
+  if (moved != nullptr) {
+    MemoLive.erase(block);
+    MemoLive.insert(moved);
+  }
+  return moved;
+}
+
+void MemoRelease(void* block) {
+  if (block == nullptr) return;
+  MemoLive.erase(block);
+  std::free(block);
 }

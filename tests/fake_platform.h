@@ -1,6 +1,7 @@
 // An in-memory host for the unit tests: files and directories in a map,
-// captured standard streams, a log of opens and an allocator that fails on
-// request. Linked in place of the real platform layer.
+// captured standard streams, a log of opens and two heaps (the list's and
+// the memo's) that fail on request. Linked in place of the real platform
+// layer and memo heap.
 #ifndef INCSIFT_TESTS_FAKE_PLATFORM_H
 #define INCSIFT_TESTS_FAKE_PLATFORM_H
 
@@ -40,6 +41,13 @@ void FailAllocation(int nth);
 long AllocationCount();
 // Blocks allocated and not released.
 long LiveBlocks();
+
+// The memo's heap, kept apart from the list's: makes its `nth` resize from
+// now fail (1: the next one), and with `after` every one behind it too.
+void FailMemoAllocation(int nth, bool after = false);
+// Memo resizes made since Reset, and its blocks not released.
+long MemoAllocationCount();
+long MemoLiveBlocks();
 
 // Every path opened (or tried), in order.
 const std::vector<std::string>& Opens();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "program_state.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ std::string Name(int i) { return "n" + std::to_string(i) + ".h"; }
 class FileSlots : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreeFileSlots();
-    fake::Reset();
+    ResetProgramState();
     ASSERT_EQ(InitFileSlots(), 1);
   }
   void TearDown() override {
@@ -92,8 +92,7 @@ TEST_F(FileSlots, WalkReachesNamesAddedWhileItWalks) {
 
 TEST_F(FileSlots, CreationFailing) {
   for (int failing : {1, 2}) {  // the array, then its index
-    FreeFileSlots();
-    fake::Reset();
+    ResetProgramState();
     fake::FailAllocation(failing);
     EXPECT_EQ(InitFileSlots(), 0);
     EXPECT_EQ(FileSlot, nullptr);

@@ -6,7 +6,7 @@
 
 #include "fake_platform.h"
 #include "file_slots.h"
-#include "scan_cache.h"
+#include "program_state.h"
 
 namespace {
 
@@ -49,8 +49,7 @@ TEST(ReadOptionValue, NumbersModulo65536) {
 }
 
 TEST(ProgramEntry, NoListNoArgument) {
-  FreeFileSlots();
-  fake::Reset();
+  ResetProgramState();
   fake::AddFile("a.c", "");
   fake::FailAllocation(1);
   char name[] = "incsift", source[] = "a.c";
@@ -62,9 +61,7 @@ TEST(ProgramEntry, NoListNoArgument) {
 }
 
 TEST(ProgramEntry, ReleasesTheListAfterTheLastArgument) {
-  FreeFileSlots();
-  ReleaseScanCache();
-  fake::Reset();
+  ResetProgramState();
   fake::AddFile("a.c", "#include \"x.h\"\n");
   char name[] = "incsift", source[] = "a.c";
   char* argv[] = {name, source, nullptr};

@@ -7,6 +7,7 @@
 
 #include "fake_platform.h"
 #include "file_slots.h"
+#include "program_state.h"
 #include "settings.h"
 #include "source_kinds.h"
 
@@ -226,8 +227,7 @@ const Row Rows[] = {
 class RuleWriter : public ::testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
-    FreeFileSlots();
-    fake::Reset();
+    ResetProgramState();
     ASSERT_EQ(InitFileSlots(), 1);
   }
   void TearDown() override {
@@ -260,8 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RuleWriter, ::testing::ValuesIn(Rows),
                          });
 
 TEST(RuleWriterSequence, RulesFollowEachOtherLineByLine) {
-  FreeFileSlots();
-  fake::Reset();
+  ResetProgramState();
   ASSERT_EQ(InitFileSlots(), 1);
   WriteDependencyRule("a.c", FindSourceKind("a.c"));
   AddFileSlot("b.h");

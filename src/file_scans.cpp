@@ -1,0 +1,258 @@
+#include "file_scans.h"
+
+#include <cstring>
+
+#include "file_slots.h"
+#include "memo_heap.h"
+#include "messages.h"
+#include "text_file.h"
+
+namespace {
+
+// The memo only saves time: when its heap cannot give memory it stops
+// keeping anything, and from then on every file is read as if there were
+// no memo, its names checked against the list by their texts.
+
+enum FileState : std::uint8_t {
+  UNKNOWN = 0,  // not read with this matcher yet
+  MISSING = 1,  // could not be opened
+  READ = 2      // read to its end; its yields are kept
+};
+
+// One distinct name met in the run, as a file name or an include name. Its
+// number (its place in Names) stands for it in the list and in the yields.
+struct Name {
+  std::size_t text;  // offset of its characters in Text
+  std::uint32_t hash;
+  FileState state[MATCHER_COUNT];
+  std::size_t first[MATCHER_COUNT];  // its yields: Yields[first] onward
+  std::uint32_t count[MATCHER_COUNT];
+};
+
+Name* Names = nullptr;
+std::uint32_t NameCount = 0;
+std::size_t NameCapacity = 0;
+char* Text = nullptr;
+std::size_t TextUsed = 0, TextCapacity = 0;
+std::uint32_t* Table = nullptr;  // name number + 1, or 0 for free
+std::size_t TableSize = 0;       // a power of two, at least twice NameCount
+std::uint32_t* Yields = nullptr;
+std::size_t YieldCount = 0, YieldCapacity = 0;
+int Recording = 0;  // a reading is being kept, from Yields[RecordStart] on
+std::size_t RecordStart = 0;
+int Broken = 0;  // the heap ran out: nothing is kept any more
+
+enum ReadResult {
+  READ_FAILED = 0,  // the scan must end; reported
+  READ_DONE = 1,    // read to its end
+  READ_GONE = 2     // a nested file that cannot be opened; warned about
+};
+
+std::uint32_t Hash(const char* name) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+       *p; p++)
+    hash = (hash ^ *p) * 16777619u;
+  return hash ^ (hash >> 16);
+}
+
+// Makes room for `count` elements of `size` bytes; 0 when memory is out.
+int Reserve(void** block, std::size_t* capacity, std::size_t count,
+            std::size_t size) {
+  if (count <= *capacity) return 1;
+  std::size_t grown = *capacity < 64 ? 64 : *capacity;
+  while (grown < count) grown *= 2;
+  void* moved = MemoResize(*block, grown * size);
+  if (moved == nullptr) return 0;
+  *block = moved;
+  *capacity = grown;
+  return 1;
+}
+
+int GrowTable() {
+  std::size_t size = TableSize == 0 ? 1024 : TableSize * 2;
+  std::uint32_t* table =
+      static_cast<std::uint32_t*>(MemoResize(nullptr, size * sizeof *table));
+  if (table == nullptr) return 0;
+  std::memset(table, 0, size * sizeof *table);
+  for (std::uint32_t id = 0; id < NameCount; id++) {
+    std::size_t position = Names[id].hash & (size - 1);
+    while (table[position] != 0) position = (position + 1) & (size - 1);
+    table[position] = id + 1;
+  }
+  MemoRelease(Table);
+  Table = table;
+  TableSize = size;
+  return 1;
+}
+
+// Finds or adds `name`; stores its number in `id`. Returns 0 when memory is
+// out, with nothing changed.
+int Intern(const char* name, std::uint32_t* id) {
+  std::uint32_t hash = Hash(name);
+  if (TableSize != 0) {
+    for (std::size_t position = hash & (TableSize - 1);;
+         position = (position + 1) & (TableSize - 1)) {
+      std::uint32_t entry = Table[position];
+      if (entry == 0) break;
+      const Name& held = Names[entry - 1];
+      if (held.hash == hash && std::strcmp(Text + held.text, name) == 0) {
+        *id = entry - 1;
+        return 1;
+      }
+    }
+  }
+  std::size_t length = std::strlen(name) + 1;
+  if ((2 * (static_cast<std::size_t>(NameCount) + 1) > TableSize &&
+       !GrowTable()) ||
+      !Reserve(reinterpret_cast<void**>(&Names), &NameCapacity, NameCount + 1u,
+               sizeof(Name)) ||
+      !Reserve(reinterpret_cast<void**>(&Text), &TextCapacity,
+               TextUsed + length, 1))
+    return 0;
+  Name& added = Names[NameCount];
+  std::memset(&added, 0, sizeof added);
+  added.text = TextUsed;
+  added.hash = hash;
+  std::memcpy(Text + TextUsed, name, length);
+  TextUsed += length;
+  std::size_t position = hash & (TableSize - 1);
+  while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
+  Table[position] = NameCount + 1;
+  *id = NameCount++;
+  return 1;
+}
+
+// From here on every file is read and nothing is kept; a reading that was
+// being kept is dropped.
+void GiveUp() {
+  Broken = 1;
+  if (Recording) YieldCount = RecordStart;
+  Recording = 0;
+}
+
+// One include name that a reading met.
+int AddInclude(const char* name) {
+  std::uint32_t id;
+  if (!Broken && (!Intern(name, &id) ||
+                  !Reserve(reinterpret_cast<void**>(&Yields), &YieldCapacity,
+                           YieldCount + 1, sizeof(std::uint32_t))))
+    GiveUp();
+  if (Broken) return AddFileSlot(name);
+  if (Recording) Yields[YieldCount++] = id;
+  return AddNumberedSlot(Text + Names[id].text, id);
+}
+
+// Reads `path` with `matcher` and adds the name of every include line. With
+// `nested` zero a file that cannot be opened fails; otherwise it is a
+// warning.
+ReadResult ReadFile(const char* path, int nested, Matcher matcher) {
+  TextFile file;
+  if (!OpenTextFile(&file, path)) {
+    if (nested) {
+      WarnCantOpen(path);
+      return READ_GONE;
+    }
+    ReportCantOpen(path);
+    return READ_FAILED;
+  }
+  char line[LINE_BUFFER_SIZE];
+  ReadResult result = READ_DONE;
+  for (;;) {
+    LineResult read = ReadCountedLine(&file, line);
+    if (read == LINE_END) break;
+    if (read == LINE_TOO_LONG) {
+      result = READ_FAILED;
+      break;
+    }
+    const char* name = MatchInclude(matcher, line);
+    if (name != nullptr && !AddInclude(name)) {
+      result = READ_FAILED;
+      break;
+    }
+  }
+  CloseTextFile(&file);
+  return result;
+}
+
+// The scan of `path`, known as `id`: replayed if it was kept, else read and
+// kept. Only a reading that reached the end, or a file that could not be
+// opened, is kept; a failed reading is read again wherever it is met.
+int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
+  Name& name = Names[id];
+  if (name.state[matcher] == MISSING) {
+    if (!nested) {
+      ReportCantOpen(path);
+      return 0;
+    }
+    WarnCantOpen(path);
+    return 1;
+  }
+  if (name.state[matcher] == READ) {
+    std::size_t end = name.first[matcher] + name.count[matcher];
+    for (std::size_t i = name.first[matcher]; i < end; i++) {
+      std::uint32_t yield = Yields[i];
+      if (!AddNumberedSlot(Text + Names[yield].text, yield)) return 0;
+    }
+    return 1;
+  }
+  Recording = 1;
+  RecordStart = YieldCount;
+  ReadResult result = ReadFile(path, nested, matcher);
+  if (!Recording) return result != READ_FAILED;  // gave up meanwhile
+  Recording = 0;
+  // Names may have moved while the file was read.
+  Name& read = Names[id];
+  if (result == READ_DONE) {
+    read.state[matcher] = READ;
+    read.first[matcher] = RecordStart;
+    read.count[matcher] = static_cast<std::uint32_t>(YieldCount - RecordStart);
+  } else {
+    YieldCount = RecordStart;
+    if (result == READ_GONE) read.state[matcher] = MISSING;
+  }
+  return result != READ_FAILED;
+}
+
+int ScanNamed(const char* path, int nested, Matcher matcher) {
+  std::uint32_t id;
+  if (!Broken && !Intern(path, &id)) GiveUp();
+  if (Broken) return ReadFile(path, nested, matcher) != READ_FAILED;
+  return Scan(id, path, nested, matcher);
+}
+
+}  // namespace
+
+int ScanSourceFile(const char* path, Matcher matcher) {
+  return ScanNamed(path, 0, matcher);
+}
+
+int ScanListedFile(std::uint16_t slot, Matcher matcher) {
+  std::uint32_t id = SlotNumber(slot);
+  if (Broken || id == NO_NUMBER) {
+    return ReadFile(FileSlot[slot], 1, matcher) != READ_FAILED;
+  }
+  return Scan(id, FileSlot[slot], 1, matcher);
+}
+
+int ScanIncludedFile(const char* path, Matcher matcher) {
+  return ScanNamed(path, 1, matcher);
+}
+
+void ReleaseFileScans() {
+  MemoRelease(Names);
+  MemoRelease(Text);
+  MemoRelease(Table);
+  MemoRelease(Yields);
+  Names = nullptr;
+  Text = nullptr;
+  Table = nullptr;
+  Yields = nullptr;
+  NameCount = 0;
+  NameCapacity = 0;
+  TextUsed = TextCapacity = 0;
+  TableSize = 0;
+  YieldCount = YieldCapacity = 0;
+  Recording = 0;
+  Broken = 0;
+}

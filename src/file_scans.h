@@ -1,0 +1,33 @@
+// The scans of single files: the include names that one file's lines give
+// with one matcher, added to the include-name list. What a file's reading
+// yielded is kept for the run (the memo), so that a file that many sources
+// include is read once and replayed for the others, with the same list
+// operations, warnings and failures as a reading would give.
+//
+// This is the only place that opens the files the scanners read, and the
+// only place that reports a nested file that cannot be opened.
+#ifndef INCSIFT_FILE_SCANS_H
+#define INCSIFT_FILE_SCANS_H
+
+#include <cstdint>
+
+#include "matchers.h"
+
+// Adds the includes of the top-level source `path` to the list, which was
+// just cleared for it. A source that cannot be opened fails. Returns the
+// success flag; a failure has been reported.
+int ScanSourceFile(const char* path, Matcher matcher);
+
+// Adds the includes of the file named at FileSlot[slot]; a file that cannot
+// be opened is a warning. Returns the success flag.
+int ScanListedFile(std::uint16_t slot, Matcher matcher);
+
+// Adds the includes of the file `path` as ScanListedFile does, for a name
+// that need not be listed.
+int ScanIncludedFile(const char* path, Matcher matcher);
+
+// Forgets everything kept and releases its memory. The list must not hold
+// names added while the memo was kept (clear or free it first, or with it).
+void ReleaseFileScans();
+
+#endif

@@ -1,0 +1,19 @@
+// The heap of the scan memo, apart from the list's: the memo only saves
+// time, so when its memory runs out the program reads every file afresh,
+// and the list's own allocations fail at exactly the points they would fail
+// without a memo. The program links memo_heap.cpp; the unit tests link a
+// heap that fails on request, and a test build of the program one that
+// never has memory, so that every file is read afresh.
+#ifndef INCSIFT_MEMO_HEAP_H
+#define INCSIFT_MEMO_HEAP_H
+
+#include <cstddef>
+
+// Resizes `block` (null: allocates) to `size` bytes. Returns the block,
+// which may have moved, or null with the old block as it was.
+void* MemoResize(void* block, std::size_t size);
+
+// Releases `block`; null is allowed.
+void MemoRelease(void* block);
+
+#endif
