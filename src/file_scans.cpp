@@ -9,9 +9,11 @@
 
 namespace {
 
-// The memo only saves time: when its heap cannot give memory it stops
-// keeping anything, and from then on every file is read as if there were
-// no memo, its names checked against the list by their texts.
+// The memo only saves time, so running out of its heap costs only time: a
+// name that cannot be numbered goes to the list by its text, a file whose
+// name cannot be numbered is read as if there were no memo, and a reading
+// that cannot be kept whole is not kept at all, so that the file is read
+// again wherever it is met.
 
 enum FileState : std::uint8_t {
   UNKNOWN = 0,  // not read with this matcher yet
@@ -40,7 +42,6 @@ std::uint32_t* Yields = nullptr;
 std::size_t YieldCount = 0, YieldCapacity = 0;
 int Recording = 0;  // a reading is being kept, from Yields[RecordStart] on
 std::size_t RecordStart = 0;
-int Broken = 0;  // the heap ran out: nothing is kept any more
 
 enum ReadResult {
   READ_FAILED = 0,  // the scan must end; reported
@@ -123,23 +124,28 @@ int Intern(const char* name, std::uint32_t* id) {
   return 1;
 }
 
-// From here on every file is read and nothing is kept; a reading that was
-// being kept is dropped.
-void GiveUp() {
-  Broken = 1;
-  if (Recording) YieldCount = RecordStart;
+// Stops keeping the reading in progress and forgets what it kept so far:
+// a part of a file's yields must never be replayed as the whole.
+void DropRecording() {
+  if (!Recording) return;
+  YieldCount = RecordStart;
   Recording = 0;
 }
 
 // One include name that a reading met.
 int AddInclude(const char* name) {
   std::uint32_t id;
-  if (!Broken && (!Intern(name, &id) ||
-                  !Reserve(reinterpret_cast<void**>(&Yields), &YieldCapacity,
-                           YieldCount + 1, sizeof(std::uint32_t))))
-    GiveUp();
-  if (Broken) return AddFileSlot(name);
-  if (Recording) Yields[YieldCount++] = id;
+  if (!Intern(name, &id)) {
+    DropRecording();
+    return AddFileSlot(name);
+  }
+  if (Recording) {
+    if (Reserve(reinterpret_cast<void**>(&Yields), &YieldCapacity,
+                YieldCount + 1, sizeof(std::uint32_t)))
+      Yields[YieldCount++] = id;
+    else
+      DropRecording();
+  }
   return AddNumberedSlot(Text + Names[id].text, id);
 }
 
@@ -199,7 +205,7 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
   Recording = 1;
   RecordStart = YieldCount;
   ReadResult result = ReadFile(path, nested, matcher);
-  if (!Recording) return result != READ_FAILED;  // gave up meanwhile
+  if (!Recording) return result != READ_FAILED;  // dropped meanwhile
   Recording = 0;
   // Names may have moved while the file was read.
   Name& read = Names[id];
@@ -216,8 +222,7 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
 
 int ScanNamed(const char* path, int nested, Matcher matcher) {
   std::uint32_t id;
-  if (!Broken && !Intern(path, &id)) GiveUp();
-  if (Broken) return ReadFile(path, nested, matcher) != READ_FAILED;
+  if (!Intern(path, &id)) return ReadFile(path, nested, matcher) != READ_FAILED;
   return Scan(id, path, nested, matcher);
 }
 
@@ -229,9 +234,8 @@ int ScanSourceFile(const char* path, Matcher matcher) {
 
 int ScanListedFile(std::uint16_t slot, Matcher matcher) {
   std::uint32_t id = SlotNumber(slot);
-  if (Broken || id == NO_NUMBER) {
+  if (id == NO_NUMBER)
     return ReadFile(FileSlot[slot], 1, matcher) != READ_FAILED;
-  }
   return Scan(id, FileSlot[slot], 1, matcher);
 }
 
@@ -254,5 +258,4 @@ void ReleaseFileScans() {
   TableSize = 0;
   YieldCount = YieldCapacity = 0;
   Recording = 0;
-  Broken = 0;
 }

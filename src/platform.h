@@ -1,6 +1,7 @@
 // The few host services incsift needs. Nothing outside the platform files
-// knows which host it runs on: the program links platform_posix.cpp, the
-// unit tests link an in-memory fake with the same contract.
+// knows which host it runs on: the program links platform_posix.cpp or, on
+// Windows, platform_win32.cpp; the unit tests link an in-memory fake with
+// the same contract.
 #ifndef INCSIFT_PLATFORM_H
 #define INCSIFT_PLATFORM_H
 

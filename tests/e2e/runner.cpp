@@ -61,6 +61,7 @@ Result Run(const std::string& binary, const std::vector<File>& files,
   std::string root = base;
   std::string work = root + "/work";
   mkdir(work.c_str(), 0755);
+  std::vector<pid_t> writers;
   for (const File& file : files) {
     std::string path = work + "/" + file.path;
     MakeParents(path);
@@ -68,6 +69,25 @@ Result Run(const std::string& binary, const std::vector<File>& files,
       mkdir(path.c_str(), 0755);
     } else if (file.type == FIFO) {
       if (mkfifo(path.c_str(), 0644) != 0) ADD_FAILURE() << "mkfifo " << path;
+    } else if (file.type == SLOW_FIFO) {
+      // The writer holds the pipe open before the program starts, so that
+      // the program's reads wait for it instead of meeting the end.
+      int fd = -1;
+      if (mkfifo(path.c_str(), 0644) != 0 ||
+          (fd = open(path.c_str(), O_RDWR | O_CLOEXEC)) < 0)
+        ADD_FAILURE() << "slow fifo " << path;
+      pid_t writer = fork();
+      if (writer == 0) {
+        std::size_t half = file.bytes.size() / 2;
+        usleep(100 * 1000);
+        if (write(fd, file.bytes.data(), half) < 0) _exit(1);
+        usleep(300 * 1000);
+        if (write(fd, file.bytes.data() + half, file.bytes.size() - half) < 0)
+          _exit(1);
+        _exit(0);
+      }
+      writers.push_back(writer);
+      close(fd);
     } else if (file.type == SYMLINK) {
       if (symlink(file.bytes.c_str(), path.c_str()) != 0)
         ADD_FAILURE() << "symlink " << path;
@@ -152,6 +172,10 @@ Result Run(const std::string& binary, const std::vector<File>& files,
   if (broken) close(pipeFds[1]);
   int wstatus = 0;
   waitpid(child, &wstatus, 0);
+  for (pid_t writer : writers) {
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+  }
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
   if (output == CAPTURED) result.out = ReadAll(outPath);

@@ -17,6 +17,8 @@ enum FileType {
   DIRECTORY,  // an empty directory
   SYMLINK,    // a symbolic link to `bytes`
   FIFO,       // a named pipe that nobody writes
+  SLOW_FIFO,  // a named pipe whose writer sends `bytes` in two halves,
+              // pausing between them, then closes it
 };
 
 // DOS attribute bits, which a Windows host reads from the file's

@@ -35,7 +35,7 @@ std::string FortyRule() {
 }
 
 const Case Cases[] = {
-    {"the overview's run: a missing header is warned about and named",
+    {"a typical run: a missing header is warned about and named",
      {{"main.c", "#include \"defs.h\"\r\n#include \"io.h\"\r\n"},
       {"defs.h", ""},
       {"io.h", "#include \"defs.h\"\n#include \"port.h\"\n"}},

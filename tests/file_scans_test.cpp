@@ -1,0 +1,144 @@
+#include "file_scans.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "file_slots.h"
+#include "incsift.h"
+#include "program_state.h"
+
+namespace {
+
+struct RunResult {
+  std::string out, err;
+  int status;
+};
+
+// A tree where the memo has work: headers shared by several sources and
+// both matchers, a cycle, a missing file, a file that is both a source and
+// an include, and a last source that fails part-way.
+void AddTree() {
+  fake::AddFile("a.c", "#include \"x.h\"\n#include \"gone.h\"\n");
+  fake::AddFile("b.c",
+                "#include \"y.h\"\n#include \"a.c\"\n#include \"x.h\"\n");
+  fake::AddFile("x.h",
+                "#include \"y.h\"\n#include \"x.h\"\n#include \"z.h\"\n");
+  fake::AddFile("y.h", "#include \"z.h\"\n#include \"m.inc\"\n");
+  fake::AddFile("z.h", "#include \"x.h\"\n");
+  fake::AddFile("m.inc", "include w.inc\n#include \"c.h\"\n");
+  fake::AddFile("w.inc", "include m.inc\n");
+  fake::AddFile("c.h", "");
+  fake::AddFile("s.asm", "include m.inc\ninclude x.h\n");
+  fake::AddFile("bad.c", "#include \"y.h\"\n#include \"q.h\"\n" +
+                             std::string(300, 'q') + "\n");
+  fake::AddFile("q.h", "#include \"c.h\"\n");
+}
+
+RunResult RunTree() {
+  const char* args[] = {"incsift", "a.c", "b.c",   "s.asm", "-l30",
+                        "a.c",     "b.c", "s.asm", "bad.c", "a.c"};
+  std::vector<std::string> copies(std::begin(args), std::end(args));
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  int status = ProgramEntry(static_cast<int>(copies.size()), argv.data());
+  return {fake::Output(), fake::Errors(), status};
+}
+
+class FileScans : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    AddTree();
+  }
+  void TearDown() override { ResetProgramState(); }
+};
+
+// Whatever allocation of the memo fails, the run is the run without a
+// memo: the same rules, messages and status, and nothing left behind.
+TEST_F(FileScans, EveryMemoAllocationThatFailsGivesTheResultOfReadingAfresh) {
+  fake::FailMemoAllocation(1, true);
+  RunResult afresh = RunTree();
+  ASSERT_EQ(afresh.status, 1);
+  ASSERT_NE(afresh.out, "");
+
+  ResetProgramState();
+  AddTree();
+  RunResult kept = RunTree();
+  long points = fake::MemoAllocationCount();
+  EXPECT_EQ(kept.out, afresh.out);
+  EXPECT_EQ(kept.err, afresh.err);
+  EXPECT_EQ(kept.status, afresh.status);
+  ASSERT_GT(points, 3);
+
+  for (long nth = 1; nth <= points; nth++) {
+    for (bool after : {false, true}) {
+      ResetProgramState();
+      AddTree();
+      fake::FailMemoAllocation(static_cast<int>(nth), after);
+      RunResult failed = RunTree();
+      EXPECT_EQ(failed.out, afresh.out) << nth << " " << after;
+      EXPECT_EQ(failed.err, afresh.err) << nth << " " << after;
+      EXPECT_EQ(failed.status, afresh.status) << nth << " " << after;
+      EXPECT_EQ(fake::MemoLiveBlocks(), 0) << nth << " " << after;
+      EXPECT_EQ(fake::LiveBlocks(), 0) << nth << " " << after;
+    }
+  }
+}
+
+// Once for each matcher that meets it.
+TEST_F(FileScans, ASharedFileIsReadOnceAndAMissingOneTriedOnce) {
+  RunTree();
+  int xReads = 0, goneTries = 0;
+  for (const std::string& path : fake::Opens()) {
+    xReads += path == "x.h";
+    goneTries += path == "gone.h";
+  }
+  EXPECT_EQ(xReads, 2);  // by a.c's matcher and by s.asm's
+  EXPECT_EQ(goneTries, 1);
+}
+
+// Names that begin with other names, held side by side in the memo's table
+// and, without a memo, checked by their texts: every one of them is a name
+// of its own.
+TEST_F(FileScans, NamesThatBeginWithOtherNamesAreAllKept) {
+  std::string source;
+  std::vector<std::string> expected;
+  for (int length = 1; length <= 200; length++) {
+    std::string name(length, 'n');
+    source += "#include \"" + name + "\"\n";
+    expected.push_back(name);
+  }
+  for (int length = 200; length >= 1; length--) {
+    std::string name = std::string(length, 'n') + "x";
+    source += "#include \"" + name + "\"\n";
+    expected.push_back(name);
+  }
+  fake::AddFile("p.c", source);
+  for (bool memo : {true, false}) {
+    ResetProgramState();
+    fake::AddFile("p.c", source);
+    if (!memo) fake::FailMemoAllocation(1, true);
+    ASSERT_EQ(InitFileSlots(), 1);
+    EXPECT_EQ(ScanSourceFile("p.c", MATCH_C), 1);
+    std::vector<std::string> names;
+    for (std::uint16_t i = 0; i < SlotCount; i++) names.push_back(FileSlot[i]);
+    EXPECT_EQ(names, expected) << (memo ? "with" : "without") << " a memo";
+  }
+}
+
+// A listed file whose name could not be numbered is still read, and a
+// file that names itself as a source and as an include is one file.
+TEST_F(FileScans, AFileAddedByItsTextIsStillScanned) {
+  ASSERT_EQ(InitFileSlots(), 1);
+  ASSERT_EQ(AddFileSlot("x.h"), 1);
+  EXPECT_EQ(ScanListedFile(0, MATCH_C), 1);
+  std::vector<std::string> names;
+  for (std::uint16_t i = 0; i < SlotCount; i++) names.push_back(FileSlot[i]);
+  EXPECT_EQ(names, (std::vector<std::string>{"x.h", "y.h", "z.h"}));
+}
+
+}  // namespace
