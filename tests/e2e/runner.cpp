@@ -1,6 +1,7 @@
 #include "runner.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -78,9 +79,15 @@ Result Run(const std::string& binary, const std::vector<File>& files,
         ADD_FAILURE() << "slow fifo " << path;
       pid_t writer = fork();
       if (writer == 0) {
+        // The first half waits in the pipe until the program has taken it
+        // (or 30 s have passed); then the pipe stays empty for a while.
         std::size_t half = file.bytes.size() / 2;
-        usleep(100 * 1000);
         if (write(fd, file.bytes.data(), half) < 0) _exit(1);
+        int waiting = 0;
+        for (int tries = 0; tries < 3000; tries++) {
+          if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting == 0) break;
+          usleep(10 * 1000);
+        }
         usleep(300 * 1000);
         if (write(fd, file.bytes.data() + half, file.bytes.size() - half) < 0)
           _exit(1);
