@@ -152,6 +152,41 @@ TEST_F(FileSlots, HoldsAtMost16368Names) {
   EXPECT_EQ(std::string(FileSlot[16367]), Name(16367));
 }
 
+// The memo's way in: names that come with their numbers. They are checked
+// by number, and against the texts as well while a name without a number
+// is held; the failures and the limit are those of AddFileSlot.
+TEST_F(FileSlots, NumberedNamesAreKeptOnceAndFailAsOthersDo) {
+  EXPECT_EQ(AddNumberedSlot("a.h", 7), 1);
+  EXPECT_EQ(AddNumberedSlot("a.h", 7), 1);
+  EXPECT_EQ(AddNumberedSlot("b.h", 8), 1);
+  EXPECT_EQ(AddFileSlot("a.h"), 1);
+  EXPECT_EQ(AddFileSlot("c.h"), 1);
+  EXPECT_EQ(AddNumberedSlot("c.h", 9), 1);  // held by its text
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.h", "b.h", "c.h"}));
+  EXPECT_EQ(SlotNumber(0), 7u);
+  EXPECT_EQ(SlotNumber(2), NO_NUMBER);
+
+  ClearFileSlots();
+  EXPECT_EQ(AddNumberedSlot("b.h", 8), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b.h"}));
+
+  ClearFileSlots();
+  for (std::uint32_t i = 0; i < SLOT_LIMIT; i++)
+    ASSERT_EQ(AddNumberedSlot(Name(i).c_str(), i), 1);
+  EXPECT_EQ(AddNumberedSlot(Name(5).c_str(), 5), 1);
+  EXPECT_EQ(fake::Errors(), "");
+  EXPECT_EQ(AddNumberedSlot("one-too-many.h", SLOT_LIMIT), 0);
+  EXPECT_EQ(fake::Errors(), "Out of memory\n");
+  EXPECT_EQ(SlotCount, SLOT_LIMIT);
+
+  ClearFileSlots();
+  fake::FailAllocation(1);  // the copy
+  EXPECT_EQ(AddNumberedSlot("a.h", 1), 0);
+  EXPECT_EQ(SlotCount, 0);
+  EXPECT_EQ(AddNumberedSlot("a.h", 1), 1);  // nothing was left behind
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.h"}));
+}
+
 TEST_F(FileSlots, ClearAndFreeOnAnAbsentListDoNothing) {
   FreeFileSlots();
   EXPECT_EQ(FileSlot, nullptr);
