@@ -35,6 +35,10 @@ struct Name {
 Name* Names = nullptr;
 std::uint32_t NameCount = 0;
 std::size_t NameCapacity = 0;
+// For each name, the slot where it was listed last (the list may have been
+// cleared since), kept apart from Names to stay small.
+std::uint16_t* ListedAt = nullptr;
+std::size_t ListedCapacity = 0;
 // The texts of the names, in chunks that never move, since the list keeps
 // pointers into them: each chunk is filled and a new one begun.
 const std::size_t TEXT_CHUNK = 64 * 1024;
@@ -133,7 +137,9 @@ int Intern(const char* name, std::uint32_t* id) {
   if ((2 * (static_cast<std::size_t>(NameCount) + 1) > TableSize &&
        !GrowTable()) ||
       !Reserve(reinterpret_cast<void**>(&Names), &NameCapacity, NameCount + 1u,
-               sizeof(Name)))
+               sizeof(Name)) ||
+      !Reserve(reinterpret_cast<void**>(&ListedAt), &ListedCapacity,
+               NameCount + 1u, sizeof(std::uint16_t)))
     return 0;
   const char* text = StoreText(name, length);
   if (text == nullptr) return 0;
@@ -142,6 +148,7 @@ int Intern(const char* name, std::uint32_t* id) {
   added.text = text;
   added.length = static_cast<std::uint32_t>(length);
   added.hash = hash;
+  ListedAt[NameCount] = 0;
   std::size_t position = hash & (TableSize - 1);
   while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
   Table[position] = NameCount + 1;
@@ -149,10 +156,16 @@ int Intern(const char* name, std::uint32_t* id) {
   return 1;
 }
 
-// Lists the name numbered `id`.
+// Lists the name numbered `id`. Most names that a reading yields are listed
+// already: where the name was listed last tells it without the list's index.
 inline int AddNumbered(std::uint32_t id) {
+  std::uint16_t slot = ListedAt[id];
+  if (slot < SlotCount && SlotNumber(slot) == id) return 1;
   const Name& name = Names[id];
-  return AddNumberedSlot(name.text, name.length, id);
+  if (!AddNumberedSlot(name.text, name.length, id)) return 0;
+  std::uint16_t last = static_cast<std::uint16_t>(SlotCount - 1);
+  if (SlotNumber(last) == id) ListedAt[id] = last;
+  return 1;
 }
 
 // Stops keeping the reading in progress and forgets what it kept so far:
@@ -275,11 +288,14 @@ int ScanIncludedFile(const char* path, Matcher matcher) {
 
 void ReleaseFileScans() {
   MemoRelease(Names);
+  MemoRelease(ListedAt);
   for (std::size_t i = 0; i < ChunkCount; i++) MemoRelease(Chunks[i]);
   MemoRelease(Chunks);
   MemoRelease(Table);
   MemoRelease(Yields);
   Names = nullptr;
+  ListedAt = nullptr;
+  ListedCapacity = 0;
   Chunks = nullptr;
   Table = nullptr;
   Yields = nullptr;

@@ -8,6 +8,7 @@
 std::uint16_t SlotsAllocated = 0;
 std::uint16_t SlotCount = 0;
 char** FileSlot = nullptr;
+const std::uint32_t* SlotNumbers = nullptr;
 
 namespace {
 
@@ -99,6 +100,7 @@ int InitFileSlots() {
     return 0;
   }
   std::memset(Index->table, 0, sizeof Index->table);
+  SlotNumbers = Index->number;
   for (std::uint16_t i = 0; i < SLOT_CHUNK; i++) FileSlot[i] = nullptr;
   SlotCount = 0;
   SlotsAllocated = SLOT_CHUNK;
@@ -124,6 +126,7 @@ void FreeFileSlots() {
   FileSlot = nullptr;
   PlatformRelease(Index);
   Index = nullptr;
+  SlotNumbers = nullptr;
 }
 
 int AddFileSlot(const char* name) {
@@ -159,7 +162,5 @@ int AddNumberedSlot(const char* name, std::size_t length,
          static_cast<std::uint16_t>(position));
   return 1;
 }
-
-std::uint32_t SlotNumber(std::uint16_t slot) { return Index->number[slot]; }
 
 std::size_t SlotLength(std::uint16_t slot) { return Index->length[slot]; }

@@ -54,8 +54,15 @@ int AddFileSlot(const char* name);
 // which is never made.
 int AddNumberedSlot(const char* name, std::size_t length, std::uint32_t number);
 
+// The numbers the names were added with: SlotNumbers[slot] for a slot below
+// SlotCount, NO_NUMBER for a name added by its text. Made with the list,
+// never moved; null while the list does not exist. Only read.
+extern const std::uint32_t* SlotNumbers;
+
 // The number that FileSlot[slot] was added with, or NO_NUMBER.
-std::uint32_t SlotNumber(std::uint16_t slot);
+inline std::uint32_t SlotNumber(std::uint16_t slot) {
+  return SlotNumbers[slot];
+}
 
 // The length in bytes of the name at FileSlot[slot], slot < SlotCount.
 std::size_t SlotLength(std::uint16_t slot);
