@@ -28,6 +28,7 @@ struct Name {
   std::uint32_t length;
   std::uint32_t hash;
   FileState state[MATCHER_COUNT];
+  std::uint16_t listedAt;  // its slot when last listed; the list may be newer
   std::size_t first[MATCHER_COUNT];  // its yields: Yields[first] onward
   std::uint32_t count[MATCHER_COUNT];
 };
@@ -35,10 +36,7 @@ struct Name {
 Name* Names = nullptr;
 std::uint32_t NameCount = 0;
 std::size_t NameCapacity = 0;
-// For each name, the slot where it was listed last (the list may have been
-// cleared since), kept apart from Names to stay small.
-std::uint16_t* ListedAt = nullptr;
-std::size_t ListedCapacity = 0;
+
 // The texts of the names, in chunks that never move, since the list keeps
 // pointers into them: each chunk is filled and a new one begun.
 const std::size_t TEXT_CHUNK = 64 * 1024;
@@ -137,9 +135,7 @@ int Intern(const char* name, std::uint32_t* id) {
   if ((2 * (static_cast<std::size_t>(NameCount) + 1) > TableSize &&
        !GrowTable()) ||
       !Reserve(reinterpret_cast<void**>(&Names), &NameCapacity, NameCount + 1u,
-               sizeof(Name)) ||
-      !Reserve(reinterpret_cast<void**>(&ListedAt), &ListedCapacity,
-               NameCount + 1u, sizeof(std::uint16_t)))
+               sizeof(Name)))
     return 0;
   const char* text = StoreText(name, length);
   if (text == nullptr) return 0;
@@ -148,7 +144,6 @@ int Intern(const char* name, std::uint32_t* id) {
   added.text = text;
   added.length = static_cast<std::uint32_t>(length);
   added.hash = hash;
-  ListedAt[NameCount] = 0;
   std::size_t position = hash & (TableSize - 1);
   while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
   Table[position] = NameCount + 1;
@@ -159,12 +154,11 @@ int Intern(const char* name, std::uint32_t* id) {
 // Lists the name numbered `id`. Most names that a reading yields are listed
 // already: where the name was listed last tells it without the list's index.
 inline int AddNumbered(std::uint32_t id) {
-  std::uint16_t slot = ListedAt[id];
-  if (slot < SlotCount && SlotNumber(slot) == id) return 1;
-  const Name& name = Names[id];
+  Name& name = Names[id];
+  if (name.listedAt < SlotCount && SlotNumber(name.listedAt) == id) return 1;
   if (!AddNumberedSlot(name.text, name.length, id)) return 0;
   std::uint16_t last = static_cast<std::uint16_t>(SlotCount - 1);
-  if (SlotNumber(last) == id) ListedAt[id] = last;
+  if (SlotNumber(last) == id) name.listedAt = last;
   return 1;
 }
 
@@ -288,14 +282,11 @@ int ScanIncludedFile(const char* path, Matcher matcher) {
 
 void ReleaseFileScans() {
   MemoRelease(Names);
-  MemoRelease(ListedAt);
   for (std::size_t i = 0; i < ChunkCount; i++) MemoRelease(Chunks[i]);
   MemoRelease(Chunks);
   MemoRelease(Table);
   MemoRelease(Yields);
   Names = nullptr;
-  ListedAt = nullptr;
-  ListedCapacity = 0;
   Chunks = nullptr;
   Table = nullptr;
   Yields = nullptr;
