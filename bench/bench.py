@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
-"""Times incsift against makedepend, gcc -MM -MG and a read-only floor on
+"""Times incsift against makedepend, gcc -MM -MG and the read-once floor on
 generated trees, checks that every tool names the same headers for every
-source, and prints medians and ratios. Also measures incsift's peak memory.
+source, and prints medians, each also as a multiple of the floor. Also
+measures incsift's peak memory.
+
+The read-once floor is bench/floor.c, built here: it opens, reads and closes
+each distinct file of the tree once and writes as many bytes as incsift
+writes for the tree, which is the least work any tool can do.
 
 Usage: bench/bench.py [--incsift PATH] [--quick]
 Needs: hyperfine, makedepend (Debian xutils-dev), gcc, GNU time, python3.
@@ -55,8 +60,21 @@ def batches(items, size):
     return [items[i:i + size] for i in range(0, len(items), size)]
 
 
-def commands(directory, incsift):
+FLOOR = "read-once floor"
+
+
+def build_floor(root):
+    program = os.path.join(root, "floor")
+    subprocess.run(["gcc", "-O2", "-o", program, os.path.join(HERE, "floor.c")],
+                   check=True)
+    return program
+
+
+def commands(directory, incsift, floor):
     srcs = sources_of(directory)
+    files = sorted(f for f in os.listdir(directory) if f.endswith((".c", ".h")))
+    written = len(subprocess.run("%s -l0 *.c" % incsift, shell=True, cwd=directory,
+                                 capture_output=True).stdout)
     # makedepend stops at about 2,048 files: feed it the sources in batches.
     makedepend = " ; ".join("makedepend -f- -Y -- -- " + " ".join(b)
                             for b in batches(srcs, 500))
@@ -64,7 +82,7 @@ def commands(directory, incsift):
         "incsift": "%s -l0 *.c" % incsift,
         "makedepend": makedepend,
         "gcc -MM -MG": "gcc -MM -MG *.c",
-        "read floor": "cat *.c *.h",
+        FLOOR: "%s %d %s" % (floor, written, " ".join(files)),
     }
 
 
@@ -76,7 +94,7 @@ def run_once(command, directory):
 
 def check_same(directory, cmds):
     outs = {name: run_once(cmd, directory) for name, cmd in cmds.items()
-            if name != "read floor"}
+            if name != FLOOR}
     reference = deps_incsift(outs["incsift"].stdout)
     verdict = {}
     for name, done in outs.items():
@@ -116,8 +134,8 @@ def closure_range(directory, incsift):
     return min(sizes), max(sizes), sum(sizes)
 
 
-def bench_tree(title, directory, incsift, runs, gcc_runs, skip=()):
-    cmds = commands(directory, incsift)
+def bench_tree(title, directory, incsift, floor, runs, gcc_runs, skip=()):
+    cmds = commands(directory, incsift, floor)
     low, high, listed = closure_range(directory, incsift)
     print("\n## %s: %d sources, closures %d to %d, %d names listed" % (
         title, len(sources_of(directory)), low, high, listed))
@@ -128,15 +146,15 @@ def bench_tree(title, directory, incsift, runs, gcc_runs, skip=()):
             continue
         times[name] = median_seconds(cmd, directory,
                                      gcc_runs if name.startswith("gcc") else runs)
-    print("| tool | median | vs incsift | output |")
-    print("|---|---|---|---|")
+    print("| tool | median | x floor | vs incsift | output |")
+    print("|---|---|---|---|---|")
     for name in cmds:
         if name in times:
-            print("| %s | %.4f s | %.2fx | %s |" % (
-                name, times[name], times[name] / times["incsift"],
-                verdict.get(name, "-")))
+            print("| %s | %.4f s | %.2f | %.2fx | %s |" % (
+                name, times[name], times[name] / times[FLOOR],
+                times[name] / times["incsift"], verdict.get(name, "-")))
         else:
-            print("| %s | - | - | %s |" % (name, verdict.get(name, "not run")))
+            print("| %s | - | - | - | %s |" % (name, verdict.get(name, "not run")))
     return times, listed
 
 
@@ -154,29 +172,31 @@ def main():
     runs = 5 if a.quick else 20
     root = tempfile.mkdtemp(prefix="incsift-bench-")
     try:
+        floor = build_floor(root)
         dos = os.path.join(root, "dos")
         generate(dos, "--sources", 50, "--headers", 100, "--levels", 3,
                  "--includes", 3, "--crlf")
-        bench_tree("DOS-scale tree", dos, incsift, runs, runs)
+        bench_tree("DOS-scale tree", dos, incsift, floor, runs, runs)
 
         large = os.path.join(root, "large")
         generate(large, "--sources", 2000, "--headers", 1000, "--levels", 3,
                  "--includes", 7)
         large_times, _ = bench_tree(
-            "Large tree", large, incsift, runs, 2,
+            "Large tree", large, incsift, floor, runs, 2,
             skip=("gcc -MM -MG",) if a.quick else ())
 
         print("\n## Series: 20 sources, every closure the whole header tree")
-        per_name = {}
+        per_name, over_floor = {}, {}
         for n in (10, 100, 1000, 5000):
             d = os.path.join(root, "series%d" % n)
             generate(d, "--sources", 20, "--headers", n, "--shape", "tree")
-            times, listed = bench_tree("closure %d" % n, d, incsift, runs, 3)
+            times, listed = bench_tree("closure %d" % n, d, incsift, floor, runs, 3)
             per_name[n] = times["incsift"] / listed
-        print("\n| closure | incsift per listed name |")
-        print("|---|---|")
+            over_floor[n] = times["incsift"] / times[FLOOR]
+        print("\n| closure | incsift per listed name | incsift x floor |")
+        print("|---|---|---|")
         for n, t in per_name.items():
-            print("| %d | %.1f ns |" % (n, t * 1e9))
+            print("| %d | %.1f ns | %.2f |" % (n, t * 1e9, over_floor[n]))
         print("per-name cost at 5,000 / at 100: %.2f" % (per_name[5000] / per_name[100]))
 
         print("\n## Peak memory of incsift (KiB), 1,000 headers")

@@ -24,9 +24,11 @@ enum FileState : std::uint8_t {
 // One distinct name met in the run, as a file name or an include name. Its
 // number (its place in Names) stands for it in the list and in the yields.
 struct Name {
-  std::size_t text;  // offset of its characters in Text
+  const char* text;  // its characters, zero-terminated, in a text chunk
+  std::uint32_t length;
   std::uint32_t hash;
   FileState state[MATCHER_COUNT];
+  std::uint16_t listedAt;  // its slot when last listed; the list may be newer
   std::size_t first[MATCHER_COUNT];  // its yields: Yields[first] onward
   std::uint32_t count[MATCHER_COUNT];
 };
@@ -34,10 +36,15 @@ struct Name {
 Name* Names = nullptr;
 std::uint32_t NameCount = 0;
 std::size_t NameCapacity = 0;
-char* Text = nullptr;
-std::size_t TextUsed = 0, TextCapacity = 0;
-std::uint32_t* Table = nullptr;  // name number + 1, or 0 for free
-std::size_t TableSize = 0;       // a power of two, at least twice NameCount
+
+// The texts of the names, in chunks that never move, since the list keeps
+// pointers into them: each chunk is filled and a new one begun.
+const std::size_t TEXT_CHUNK = 64 * 1024;
+char** Chunks = nullptr;
+std::size_t ChunkCount = 0, ChunkCapacity = 0;
+std::size_t ChunkUsed = 0, ChunkSize = 0;  // of the last chunk
+std::uint32_t* Table = nullptr;            // name number + 1, or 0 for free
+std::size_t TableSize = 0;  // a power of two, at least twice NameCount
 std::uint32_t* Yields = nullptr;
 std::size_t YieldCount = 0, YieldCapacity = 0;
 int Recording = 0;  // a reading is being kept, from Yields[RecordStart] on
@@ -87,6 +94,27 @@ int GrowTable() {
   return 1;
 }
 
+// Stores the `length` bytes of `name` and a NUL in the text chunks. Returns
+// where, or null when memory is out.
+const char* StoreText(const char* name, std::size_t length) {
+  if (ChunkSize - ChunkUsed < length + 1) {
+    std::size_t size = length + 1 > TEXT_CHUNK ? length + 1 : TEXT_CHUNK;
+    if (!Reserve(reinterpret_cast<void**>(&Chunks), &ChunkCapacity,
+                 ChunkCount + 1, sizeof(char*)))
+      return nullptr;
+    char* chunk = static_cast<char*>(MemoResize(nullptr, size));
+    if (chunk == nullptr) return nullptr;
+    Chunks[ChunkCount++] = chunk;
+    ChunkUsed = 0;
+    ChunkSize = size;
+  }
+  char* text = Chunks[ChunkCount - 1] + ChunkUsed;
+  std::memcpy(text, name, length);
+  text[length] = '\0';
+  ChunkUsed += length + 1;
+  return text;
+}
+
 // Finds or adds `name`; stores its number in `id`. Returns 0 when memory is
 // out, with nothing changed.
 int Intern(const char* name, std::uint32_t* id) {
@@ -97,30 +125,40 @@ int Intern(const char* name, std::uint32_t* id) {
       std::uint32_t entry = Table[position];
       if (entry == 0) break;
       const Name& held = Names[entry - 1];
-      if (held.hash == hash && std::strcmp(Text + held.text, name) == 0) {
+      if (held.hash == hash && std::strcmp(held.text, name) == 0) {
         *id = entry - 1;
         return 1;
       }
     }
   }
-  std::size_t length = std::strlen(name) + 1;
+  std::size_t length = std::strlen(name);
   if ((2 * (static_cast<std::size_t>(NameCount) + 1) > TableSize &&
        !GrowTable()) ||
       !Reserve(reinterpret_cast<void**>(&Names), &NameCapacity, NameCount + 1u,
-               sizeof(Name)) ||
-      !Reserve(reinterpret_cast<void**>(&Text), &TextCapacity,
-               TextUsed + length, 1))
+               sizeof(Name)))
     return 0;
+  const char* text = StoreText(name, length);
+  if (text == nullptr) return 0;
   Name& added = Names[NameCount];
   std::memset(&added, 0, sizeof added);
-  added.text = TextUsed;
+  added.text = text;
+  added.length = static_cast<std::uint32_t>(length);
   added.hash = hash;
-  std::memcpy(Text + TextUsed, name, length);
-  TextUsed += length;
   std::size_t position = hash & (TableSize - 1);
   while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
   Table[position] = NameCount + 1;
   *id = NameCount++;
+  return 1;
+}
+
+// Lists the name numbered `id`. Most names that a reading yields are listed
+// already: where the name was listed last tells it without the list's index.
+inline int AddNumbered(std::uint32_t id) {
+  Name& name = Names[id];
+  if (name.listedAt < SlotCount && SlotNumber(name.listedAt) == id) return 1;
+  if (!AddNumberedSlot(name.text, name.length, id)) return 0;
+  std::uint16_t last = static_cast<std::uint16_t>(SlotCount - 1);
+  if (SlotNumber(last) == id) name.listedAt = last;
   return 1;
 }
 
@@ -146,7 +184,7 @@ int AddInclude(const char* name) {
     else
       DropRecording();
   }
-  return AddNumberedSlot(Text + Names[id].text, id);
+  return AddNumbered(id);
 }
 
 // Reads `path` with `matcher` and adds the name of every include line. With
@@ -197,8 +235,7 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
   if (name.state[matcher] == READ) {
     std::size_t end = name.first[matcher] + name.count[matcher];
     for (std::size_t i = name.first[matcher]; i < end; i++) {
-      std::uint32_t yield = Yields[i];
-      if (!AddNumberedSlot(Text + Names[yield].text, yield)) return 0;
+      if (!AddNumbered(Yields[i])) return 0;
     }
     return 1;
   }
@@ -245,16 +282,18 @@ int ScanIncludedFile(const char* path, Matcher matcher) {
 
 void ReleaseFileScans() {
   MemoRelease(Names);
-  MemoRelease(Text);
+  for (std::size_t i = 0; i < ChunkCount; i++) MemoRelease(Chunks[i]);
+  MemoRelease(Chunks);
   MemoRelease(Table);
   MemoRelease(Yields);
   Names = nullptr;
-  Text = nullptr;
+  Chunks = nullptr;
   Table = nullptr;
   Yields = nullptr;
   NameCount = 0;
   NameCapacity = 0;
-  TextUsed = TextCapacity = 0;
+  ChunkCount = ChunkCapacity = 0;
+  ChunkUsed = ChunkSize = 0;
   TableSize = 0;
   YieldCount = YieldCapacity = 0;
   Recording = 0;

@@ -8,6 +8,7 @@
 std::uint16_t SlotsAllocated = 0;
 std::uint16_t SlotCount = 0;
 char** FileSlot = nullptr;
+const std::uint32_t* SlotNumbers = nullptr;
 
 namespace {
 
@@ -24,6 +25,7 @@ struct SlotIndex {
   std::uint16_t table[INDEX_SIZE];
   std::uint16_t home[SLOT_LIMIT];    // or NOT_INDEXED
   std::uint32_t number[SLOT_LIMIT];  // or NO_NUMBER
+  std::uint32_t length[SLOT_LIMIT];
 };
 
 SlotIndex* Index = nullptr;
@@ -42,37 +44,37 @@ int HeldAsText(const char* name) {
   return 0;
 }
 
-// Grows the array if it is full and appends a copy of `name`.
-int Append(const char* name, std::uint32_t number, std::uint16_t home) {
-  if (SlotCount >= SlotsAllocated) {
-    char** grown = nullptr;
-    if (SlotsAllocated < SLOT_LIMIT) {
-      grown = static_cast<char**>(PlatformResize(
-          FileSlot, (SlotsAllocated + SLOT_CHUNK) * sizeof(char*)));
-    }
-    if (grown == nullptr) {
-      ReportOutOfMemory();
-      return 0;
-    }
-    FileSlot = grown;
-    for (std::uint16_t i = 0; i < SLOT_CHUNK; i++)
-      FileSlot[SlotsAllocated + i] = nullptr;
-    SlotsAllocated = static_cast<std::uint16_t>(SlotsAllocated + SLOT_CHUNK);
+// Grows the array if it is full. Returns 0 after the message when it cannot.
+int MakeRoom() {
+  if (SlotCount < SlotsAllocated) return 1;
+  char** grown = nullptr;
+  if (SlotsAllocated < SLOT_LIMIT) {
+    grown = static_cast<char**>(PlatformResize(
+        FileSlot, (SlotsAllocated + SLOT_CHUNK) * sizeof(char*)));
   }
-  std::size_t size = std::strlen(name) + 1;
-  FileSlot[SlotCount] = static_cast<char*>(PlatformAllocate(size));
-  if (FileSlot[SlotCount] == nullptr) {
+  if (grown == nullptr) {
     ReportOutOfMemory();
     return 0;
   }
-  std::memcpy(FileSlot[SlotCount], name, size);
+  FileSlot = grown;
+  for (std::uint16_t i = 0; i < SLOT_CHUNK; i++)
+    FileSlot[SlotsAllocated + i] = nullptr;
+  SlotsAllocated = static_cast<std::uint16_t>(SlotsAllocated + SLOT_CHUNK);
+  return 1;
+}
+
+// Appends `name` as it stands: a copy that the list owns when `number` is
+// NO_NUMBER, else the caller's own text. The array has room.
+void Append(char* name, std::size_t length, std::uint32_t number,
+            std::uint16_t home) {
+  FileSlot[SlotCount] = name;
   Index->number[SlotCount] = number;
+  Index->length[SlotCount] = static_cast<std::uint32_t>(length);
   Index->home[SlotCount] = home;
   if (home != NOT_INDEXED)
     Index->table[home] = static_cast<std::uint16_t>(SlotCount + 1);
   if (number == NO_NUMBER) Unnumbered++;
   SlotCount++;
-  return 1;
 }
 
 void CheckListExists() {
@@ -98,6 +100,7 @@ int InitFileSlots() {
     return 0;
   }
   std::memset(Index->table, 0, sizeof Index->table);
+  SlotNumbers = Index->number;
   for (std::uint16_t i = 0; i < SLOT_CHUNK; i++) FileSlot[i] = nullptr;
   SlotCount = 0;
   SlotsAllocated = SLOT_CHUNK;
@@ -108,10 +111,8 @@ int InitFileSlots() {
 void ClearFileSlots() {
   if (FileSlot == nullptr) return;
   for (std::uint16_t i = 0; i < SlotCount; i++) {
-    if (FileSlot[i] != nullptr) {
-      PlatformRelease(FileSlot[i]);
-      FileSlot[i] = nullptr;
-    }
+    if (Index->number[i] == NO_NUMBER) PlatformRelease(FileSlot[i]);
+    FileSlot[i] = nullptr;
     if (Index->home[i] != NOT_INDEXED) Index->table[Index->home[i]] = 0;
   }
   SlotCount = 0;
@@ -125,15 +126,26 @@ void FreeFileSlots() {
   FileSlot = nullptr;
   PlatformRelease(Index);
   Index = nullptr;
+  SlotNumbers = nullptr;
 }
 
 int AddFileSlot(const char* name) {
   CheckListExists();
   if (HeldAsText(name)) return 1;
-  return Append(name, NO_NUMBER, NOT_INDEXED);
+  if (!MakeRoom()) return 0;
+  std::size_t length = std::strlen(name);
+  char* copy = static_cast<char*>(PlatformAllocate(length + 1));
+  if (copy == nullptr) {
+    ReportOutOfMemory();
+    return 0;
+  }
+  std::memcpy(copy, name, length + 1);
+  Append(copy, length, NO_NUMBER, NOT_INDEXED);
+  return 1;
 }
 
-int AddNumberedSlot(const char* name, std::uint32_t number) {
+int AddNumberedSlot(const char* name, std::size_t length,
+                    std::uint32_t number) {
   CheckListExists();
   std::size_t position = HomePosition(number);
   for (;;) {
@@ -143,7 +155,12 @@ int AddNumberedSlot(const char* name, std::uint32_t number) {
     position = (position + 1) & (INDEX_SIZE - 1);
   }
   if (Unnumbered > 0 && HeldAsText(name)) return 1;
-  return Append(name, number, static_cast<std::uint16_t>(position));
+  if (!MakeRoom()) return 0;
+  // The list never changes a name; the entries are not const only because
+  // the copies are the list's own to free.
+  Append(const_cast<char*>(name), length, number,
+         static_cast<std::uint16_t>(position));
+  return 1;
 }
 
-std::uint32_t SlotNumber(std::uint16_t slot) { return Index->number[slot]; }
+std::size_t SlotLength(std::uint16_t slot) { return Index->length[slot]; }

@@ -3,6 +3,7 @@
 #ifndef INCSIFT_FILE_SLOTS_H
 #define INCSIFT_FILE_SLOTS_H
 
+#include <cstddef>
 #include <cstdint>
 
 // Entries the list is created with, and the step by which it grows.
@@ -29,8 +30,8 @@ const std::uint32_t NO_NUMBER = 0xFFFFFFFFu;
 // 1, or 0 after writing "Out of memory\n" with FileSlot null.
 int InitFileSlots();
 
-// Frees every name and sets SlotCount to 0; the array keeps its size. Does
-// nothing when the list does not exist.
+// Frees every copy of a name and sets SlotCount to 0; the array keeps its size.
+// Does nothing when the list does not exist.
 void ClearFileSlots();
 
 // Clears the list and frees the array. Does nothing when the list does not
@@ -44,13 +45,26 @@ void FreeFileSlots();
 // failed).
 int AddFileSlot(const char* name);
 
-// AddFileSlot for a name that the caller has numbered: equal names have
-// equal numbers and different names different ones (never NO_NUMBER), for
-// as long as the list lives. The check compares numbers, not texts, unless
-// names without a number are held too. Same result and failures.
-int AddNumberedSlot(const char* name, std::uint32_t number);
+// AddFileSlot for a name of `length` bytes that the caller has numbered:
+// equal names have equal numbers and different names different ones (never
+// NO_NUMBER), for as long as the list lives. The list keeps the name where
+// it stands, without a copy: the caller keeps it there, unchanged, until the
+// list is cleared. The check compares numbers, not texts, unless names
+// without a number are held too. Same result and failures, but for the copy,
+// which is never made.
+int AddNumberedSlot(const char* name, std::size_t length, std::uint32_t number);
+
+// The numbers the names were added with: SlotNumbers[slot] for a slot below
+// SlotCount, NO_NUMBER for a name added by its text. Made with the list,
+// never moved; null while the list does not exist. Only read.
+extern const std::uint32_t* SlotNumbers;
 
 // The number that FileSlot[slot] was added with, or NO_NUMBER.
-std::uint32_t SlotNumber(std::uint16_t slot);
+inline std::uint32_t SlotNumber(std::uint16_t slot) {
+  return SlotNumbers[slot];
+}
+
+// The length in bytes of the name at FileSlot[slot], slot < SlotCount.
+std::size_t SlotLength(std::uint16_t slot);
 
 #endif

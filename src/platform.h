@@ -13,8 +13,10 @@ void PlatformStartUp(int* argc, char*** argv);
 
 // Opens `path` read-only as a byte stream. Returns a handle >= 0, or -1 when
 // the file cannot be opened. A directory counts as a file that cannot be
-// opened.
-int PlatformOpen(const char* path);
+// opened. Sets `size` to the file's size in bytes when the host knows it to
+// be a regular file of that size at the open, else to -1. A size is only a
+// hint: the file may change while it is read.
+int PlatformOpen(const char* path, long* size);
 
 // Reads at most `size` bytes into `buffer`. Returns the number of bytes read,
 // 0 at the end of the file, or -1 on a read error.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,19 +57,28 @@ void PlatformStartUp(int*, char***) {
   }
 }
 
-int PlatformOpen(const char* path) {
+int PlatformOpen(const char* path, long* size) {
   // Opening a FIFO that nobody writes would wait for a writer for ever: the
   // open does not wait, and the reads then wait as usual (a FIFO without a
-  // writer reads as empty).
+  // writer reads as empty). O_NONBLOCK means nothing to a regular file, so
+  // only other kinds of file need it cleared.
+  *size = -1;
   int fd;
   do {
     fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  if (S_ISREG(info.st_mode)) {
+    if (info.st_size <= LONG_MAX) *size = static_cast<long>(info.st_size);
+    return fd;
+  }
   int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || flags == -1 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
     close(fd);
     return -1;
   }

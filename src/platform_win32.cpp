@@ -86,7 +86,8 @@ void PlatformStartUp(int* argc, char*** argv) {
   *argv = ArgumentPointers.data();
 }
 
-int PlatformOpen(const char* path) {
+int PlatformOpen(const char* path, long* size) {
+  *size = -1;  // read every file to the end the host reports
   for (int handle = 0; handle < HANDLE_LIMIT; handle++) {
     if (Files[handle] != nullptr) continue;
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.

@@ -15,10 +15,31 @@ inline std::uint16_t U16(unsigned value) {
   return static_cast<std::uint16_t>(value);
 }
 
-inline void PutChar(char c) { PlatformWriteOutput(&c, 1); }
+// The rule is composed here and handed to the output in few large pieces.
+const std::size_t STAGE_SIZE = 16 * 1024;
+char Stage[STAGE_SIZE];
+std::size_t Staged = 0;
+
+void Drain() {
+  PlatformWriteOutput(Stage, Staged);
+  Staged = 0;
+}
+
+inline void PutChar(char c) {
+  if (Staged == STAGE_SIZE) Drain();
+  Stage[Staged++] = c;
+}
 
 inline void PutString(const char* s, std::size_t length) {
-  PlatformWriteOutput(s, length);
+  if (length > STAGE_SIZE - Staged) {
+    Drain();
+    if (length > STAGE_SIZE) {
+      PlatformWriteOutput(s, length);
+      return;
+    }
+  }
+  std::memcpy(Stage + Staged, s, length);
+  Staged += length;
 }
 
 // Writes tabs until `column` reaches `target`; returns the new column.
@@ -55,18 +76,27 @@ void WriteDependencyRule(const char* path, const SourceKind* kind) {
   PutString(kind->SourceExt, kind->SourceExtLen);
   column = U16(column + kind->SourceExtLen);
 
+  const std::uint16_t threshold = U16(width - 2);
   for (std::uint16_t i = 0; i < SlotCount; i++) {
-    const char* name = FileSlot[i];
-    std::size_t bytes = std::strlen(name);
+    std::size_t bytes = SlotLength(i);
     std::uint16_t length = U16(static_cast<unsigned>(bytes));
-    if (U16(column + length + 1) < U16(width - 2)) {
+    if (U16(column + length + 1) < threshold) {
+      // The blank and the name in one piece, when they fit the stage.
+      if (bytes < STAGE_SIZE - Staged) {
+        Stage[Staged] = ' ';
+        std::memcpy(Stage + Staged + 1, FileSlot[i], bytes);
+        Staged += bytes + 1;
+        column = U16(column + length + 1);
+        continue;
+      }
       PutChar(' ');
     } else {
       PutString(" \\\n", 3);
       column = AdvanceTo(0, dependencyColumn, tab);
     }
-    PutString(name, bytes);
+    PutString(FileSlot[i], bytes);
     column = U16(column + length + 1);
   }
   PutChar('\n');
+  Drain();
 }

@@ -8,7 +8,8 @@
 // the names taken from the include-name list, wrapped against LineWidth with
 // tab stops every TabSize columns. `path` ends with kind->SourceExt and is
 // longer than it; TabSize is at least 1. Reads the settings and the list,
-// changes neither, and allocates nothing.
+// changes neither, and allocates nothing. The whole rule has reached the
+// output when it returns.
 void WriteDependencyRule(const char* path, const SourceKind* kind);
 
 #endif

@@ -1,13 +1,17 @@
 #include "text_file.h"
 
+#include <cstring>
+
 #include "messages.h"
 #include "platform.h"
 
 namespace {
 
-const unsigned char CTRL_Z = 26;
+const char CTRL_Z = 26;
 
-// Fetches the next block. Returns 0 when there is no more data.
+// Fetches the next block. Returns 0 when there is no more data. The data
+// ends at the first Ctrl-Z, before CR LF pairs are folded, so a block never
+// holds one beyond `end`.
 int Refill(TextFile* file) {
   if (file->ended) return 0;
   long count = PlatformRead(file->handle, file->block, TEXT_BLOCK_SIZE);
@@ -17,32 +21,41 @@ int Refill(TextFile* file) {
   }
   file->next = 0;
   file->end = static_cast<std::size_t>(count);
+  file->total += count;
+  // A read that came back short exactly at the size the file had when it
+  // was opened is at the end: the read that would only say so is saved. A
+  // file that turned out longer or shorter is read on to its end.
+  if (file->end < TEXT_BLOCK_SIZE && file->total == file->size) file->ended = 1;
+  const void* stop = std::memchr(file->block, CTRL_Z, file->end);
+  if (stop != nullptr) {
+    file->end =
+        static_cast<std::size_t>(static_cast<const char*>(stop) - file->block);
+    file->ended = 1;
+  }
   return 1;
 }
 
-// The next raw byte without taking it, or -1 at the end of the data. The
-// data ends at the first Ctrl-Z, before CR LF pairs are folded.
-inline int PeekRaw(TextFile* file) {
-  if (file->next == file->end && !Refill(file)) return -1;
-  unsigned char c = static_cast<unsigned char>(file->block[file->next]);
-  if (c == CTRL_Z) {
-    file->ended = 1;
-    file->next = file->end;
-    return -1;
+// Returns 1 when a raw byte is there to take at `next`, 0 at the end.
+inline int HaveData(TextFile* file) {
+  while (file->next == file->end) {
+    if (!Refill(file)) return 0;
   }
-  return c;
+  return 1;
 }
 
-// The next character as text mode delivers it, or -1 at the end.
-inline int NextChar(TextFile* file) {
-  int c = PeekRaw(file);
-  if (c < 0) return -1;
-  file->next++;
-  if (c == '\r' && PeekRaw(file) == '\n') {
-    file->next++;
-    return '\n';
-  }
-  return c;
+// Cuts the `length` bytes at `line` at the first CR or LF that stands before
+// any NUL. Returns 1 when it found one.
+int CutLine(char* line, std::size_t length) {
+  const void* nul = std::memchr(line, '\0', length);
+  if (nul != nullptr)
+    length = static_cast<std::size_t>(static_cast<const char*>(nul) - line);
+  char* cr = static_cast<char*>(std::memchr(line, '\r', length));
+  if (cr != nullptr) length = static_cast<std::size_t>(cr - line);
+  char* lf = static_cast<char*>(std::memchr(line, '\n', length));
+  char* cut = lf != nullptr ? lf : cr;
+  if (cut == nullptr) return 0;
+  *cut = '\0';
+  return 1;
 }
 
 }  // namespace
@@ -50,10 +63,11 @@ inline int NextChar(TextFile* file) {
 int OpenTextFile(TextFile* file, const char* path) {
   file->path = path;
   file->lineNumber = 0;
-  file->handle = PlatformOpen(path);
   file->next = 0;
   file->end = 0;
   file->ended = 0;
+  file->total = 0;
+  file->handle = PlatformOpen(path, &file->size);
   return file->handle >= 0 ? 1 : 0;
 }
 
@@ -63,18 +77,40 @@ void CloseTextFile(TextFile* file) {
 }
 
 LineResult ReadTextLine(TextFile* file, char* line) {
+  const std::size_t room = LINE_BUFFER_SIZE - 1;
   std::size_t taken = 0;
-  while (taken < LINE_BUFFER_SIZE - 1) {
-    int c = NextChar(file);
-    if (c < 0) break;
-    line[taken++] = static_cast<char>(c);
-    if (c == '\n') break;
+  bool lineEnd = false;
+  // Before the LF that ends a line no CR LF pair can stand, so up to it the
+  // raw bytes are the characters: whole runs of them are copied.
+  while (taken < room && HaveData(file)) {
+    const char* start = file->block + file->next;
+    std::size_t want = file->end - file->next;
+    if (want > room - taken) want = room - taken;
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', want));
+    std::size_t count =
+        lf != nullptr ? static_cast<std::size_t>(lf - start) + 1 : want;
+    std::memcpy(line + taken, start, count);
+    taken += count;
+    file->next += count;
+    if (lf != nullptr) {
+      // Text mode would fold a CR in front of the LF into it; the line is cut
+      // at that CR all the same, so it may stay.
+      lineEnd = true;
+    } else if (taken == room && line[taken - 1] == '\r' && HaveData(file) &&
+               file->block[file->next] == '\n') {
+      // The last character the read has room for is the CR of a pair, which
+      // arrives as the LF: the line fits. The LF may open the next block.
+      file->next++;
+      line[taken - 1] = '\n';
+      lineEnd = true;
+    }
+    if (lineEnd) break;
   }
   if (taken == 0) return LINE_END;
   line[taken] = '\0';
   // The read is measured by what it took, not by where a NUL stands in it.
-  bool filled = taken == LINE_BUFFER_SIZE - 1 && line[taken - 1] != '\n';
-  int found = StripLineEnd(line);
+  bool filled = taken == room && !lineEnd;
+  int found = CutLine(line, taken);
   return filled && !found ? LINE_TOO_LONG : LINE_OK;
 }
 
@@ -87,12 +123,4 @@ LineResult ReadCountedLine(TextFile* file, char* line) {
   return result;
 }
 
-int StripLineEnd(char* line) {
-  for (char* p = line; *p; p++) {
-    if (*p == '\r' || *p == '\n') {
-      *p = '\0';
-      return 1;
-    }
-  }
-  return 0;
-}
+int StripLineEnd(char* line) { return CutLine(line, std::strlen(line)); }

@@ -23,6 +23,8 @@ struct TextFile {
   std::size_t next;  // first raw byte of `block` not yet taken
   std::size_t end;   // one past the last raw byte in `block`
   int ended;         // no more data: end of file, Ctrl-Z or a read error
+  long size;         // the size the host gave at the open, or -1
+  long total;        // bytes the host has delivered so far
   char block[TEXT_BLOCK_SIZE];
 };
 

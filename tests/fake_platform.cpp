@@ -19,6 +19,8 @@ struct OpenFile {
 
 std::map<std::string, std::string> Files;
 std::map<std::string, std::size_t> FailingReads;
+std::map<std::string, long> KnownSizes;
+long Reads = 0;
 std::map<int, OpenFile> Handles;
 std::map<std::string, std::vector<std::pair<std::string, bool>>> Listings;
 std::map<int, std::pair<std::string, std::size_t>> Listing;
@@ -50,6 +52,8 @@ namespace fake {
 void Reset() {
   Files.clear();
   FailingReads.clear();
+  KnownSizes.clear();
+  Reads = 0;
   Handles.clear();
   Listings.clear();
   Listing.clear();
@@ -79,6 +83,10 @@ void SetReadChunk(std::size_t bytes) { ReadChunk = bytes; }
 void FailReadsAfter(const std::string& path, std::size_t good_bytes) {
   FailingReads[path] = good_bytes;
 }
+void SetKnownSize(const std::string& path, long size) {
+  KnownSizes[path] = size;
+}
+long ReadCount() { return Reads; }
 const std::string& Output() { return OutputText; }
 const std::string& Errors() { return ErrorText; }
 void FailOutput() { OutputFails = true; }
@@ -99,9 +107,13 @@ int OpenNow() { return static_cast<int>(Handles.size()); }
 
 void PlatformStartUp(int*, char***) {}
 
-int PlatformOpen(const char* path) {
+int PlatformOpen(const char* path, long* size) {
   OpenLog.push_back(path);
+  *size = -1;
   if (Files.count(path) == 0) return -1;
+  auto known = KnownSizes.find(path);
+  *size = known != KnownSizes.end() ? known->second
+                                    : static_cast<long>(Files[path].size());
   int handle = NextHandle++;
   Handles[handle].path = path;
   if (static_cast<int>(Handles.size()) > MostOpen)
@@ -110,6 +122,7 @@ int PlatformOpen(const char* path) {
 }
 
 long PlatformRead(int handle, char* buffer, std::size_t size) {
+  Reads++;
   auto open = Handles.find(handle);
   if (open == Handles.end()) return -1;
   const std::string& bytes = Files[open->second.path];

@@ -28,6 +28,13 @@ void SetReadChunk(std::size_t bytes);
 // Makes every read of `path` fail after `good_bytes` have been delivered.
 void FailReadsAfter(const std::string& path, std::size_t good_bytes);
 
+// Makes opening `path` report `size` as its size (-1: not known), as if the
+// file changed after it was opened. Otherwise the size is that of its bytes.
+void SetKnownSize(const std::string& path, long size);
+
+// Reads made since Reset, those that hit the end of the file included.
+long ReadCount();
+
 // What the program wrote so far.
 const std::string& Output();
 const std::string& Errors();

@@ -273,4 +273,25 @@ TEST(RuleWriterSequence, RulesFollowEachOtherLineByLine) {
   FreeFileSlots();
 }
 
+// Rules far longer than any piece the writer hands to the output at once.
+TEST(RuleWriterSequence, LongRulesArriveWhole) {
+  ResetProgramState();
+  ASSERT_EQ(InitFileSlots(), 1);
+  std::string oneLine = "a.obj:\t\t\ta.c", wrapped = oneLine;
+  for (int i = 0; i < 200; i++) {
+    std::string name = std::to_string(i) + std::string(250, 'n');
+    ASSERT_EQ(AddFileSlot(name.c_str()), 1);
+    oneLine += " " + name;
+    wrapped += " \\\n\t\t\t\t" + name;
+  }
+  LineWidth = 0;
+  WriteDependencyRule("a.c", FindSourceKind("a.c"));
+  EXPECT_EQ(fake::Output(), oneLine + "\n");
+  LineWidth = 2;
+  WriteDependencyRule("a.c", FindSourceKind("a.c"));
+  EXPECT_EQ(fake::Output(), oneLine + "\n" + wrapped + "\n");
+  FreeFileSlots();
+  ResetSettings();
+}
+
 }  // namespace

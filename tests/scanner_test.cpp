@@ -56,9 +56,25 @@ TEST_F(Closure, EachSourceStartsAFreshList) {
             "b.obj:\t\t\tb.c y.h x.h\n");
 }
 
+// The list keeps the memo's texts of the names; it allocates only to grow,
+// and to copy a name that the memo could not keep.
 TEST_F(Closure, OutOfMemoryFailsTheSourceAndClosesItsFile) {
+  std::string lines;
+  for (int i = 0; i < 17; i++)
+    lines += "#include \"n" + std::to_string(i) + ".h\"\n";
+  fake::AddFile("main.c", lines);
+  fake::FailAllocation(1);  // the growth for the 17th name
+  EXPECT_EQ(ScanC("main.c"), 0);
+  EXPECT_EQ(fake::Errors(), "Out of memory\n");
+  EXPECT_EQ(fake::Output(), "");
+  EXPECT_EQ(fake::OpenNow(), 0);
+  EXPECT_EQ(SlotCount, 16);
+}
+
+TEST_F(Closure, OutOfMemoryForACopyWhenTheMemoHasNoRoom) {
   fake::AddFile("main.c", "#include \"a.h\"\n#include \"b.h\"\n");
   fake::AddFile("a.h", "");
+  fake::FailMemoAllocation(1, true);
   fake::FailAllocation(2);  // the copy of b.h
   EXPECT_EQ(ScanC("main.c"), 0);
   EXPECT_EQ(fake::Errors(), "Out of memory\n");

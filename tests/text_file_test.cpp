@@ -121,6 +121,50 @@ TEST(TextFile, ReadErrorEndsTheFileQuietly) {
   CloseTextFile(&file);
 }
 
+// The size the host gives at the open saves the read that would only report
+// the end; a file that has changed since is read to its real end all the same.
+TEST(TextFile, TheSizeAtTheOpenIsOnlyAHint) {
+  const std::string small = "#a\nb\r\nc", smallLines = "#a|b|c|";
+  std::string block, blockLines;  // one host read's worth, exactly
+  while (block.size() < TEXT_BLOCK_SIZE) {
+    block += X(127) + "\n";
+    blockLines += X(127) + "|";
+  }
+  const long blockSize = static_cast<long>(TEXT_BLOCK_SIZE);
+  const long smallSize = static_cast<long>(small.size());
+  const struct {
+    const char* what;
+    std::string bytes;
+    long size;
+    std::string lines;
+    long reads;
+  } cases[] = {
+      {"the size known", small, smallSize, smallLines, 1},
+      {"not known", small, -1, smallLines, 2},
+      {"grown since the open", small, 4, smallLines, 2},
+      {"shrunk since the open", small, 20, smallLines, 2},
+      {"size 0 as some special files give", small, 0, smallLines, 2},
+      {"a full block exactly", block, blockSize, blockLines, 2},
+      {"a full block and more", block + small, blockSize + smallSize,
+       blockLines + smallLines, 2},
+      {"grown by a block", block + small, smallSize, blockLines + smallLines,
+       3},
+  };
+  for (const auto& c : cases) {
+    fake::Reset();
+    fake::AddFile("f", c.bytes);
+    fake::SetKnownSize("f", c.size);
+    TextFile file;
+    ASSERT_EQ(OpenTextFile(&file, "f"), 1);
+    std::string lines;
+    char line[LINE_BUFFER_SIZE];
+    while (ReadTextLine(&file, line) == LINE_OK) lines += line + "|"s;
+    CloseTextFile(&file);
+    EXPECT_EQ(lines, c.lines) << c.what;
+    EXPECT_EQ(fake::ReadCount(), c.reads) << c.what;
+  }
+}
+
 TEST(TextFile, MissingFileCannotBeOpened) {
   fake::Reset();
   TextFile file;
