@@ -152,39 +152,49 @@ TEST_F(FileSlots, HoldsAtMost16368Names) {
   EXPECT_EQ(std::string(FileSlot[16367]), Name(16367));
 }
 
-// The memo's way in: names that come with their numbers. They are checked
-// by number, and against the texts as well while a name without a number
-// is held; the failures and the limit are those of AddFileSlot.
+// The memo's way in: names that come with their numbers, kept where they
+// stand. They are checked by number, and against the texts as well while a
+// name without a number is held; the growth and the limit fail as for
+// AddFileSlot.
 TEST_F(FileSlots, NumberedNamesAreKeptOnceAndFailAsOthersDo) {
-  EXPECT_EQ(AddNumberedSlot("a.h", 7), 1);
-  EXPECT_EQ(AddNumberedSlot("a.h", 7), 1);
-  EXPECT_EQ(AddNumberedSlot("b.h", 8), 1);
+  EXPECT_EQ(AddNumberedSlot("a.h", 3, 7), 1);
+  EXPECT_EQ(AddNumberedSlot("a.h", 3, 7), 1);
+  EXPECT_EQ(AddNumberedSlot("b.h", 3, 8), 1);
   EXPECT_EQ(AddFileSlot("a.h"), 1);
   EXPECT_EQ(AddFileSlot("c.h"), 1);
-  EXPECT_EQ(AddNumberedSlot("c.h", 9), 1);  // held by its text
+  EXPECT_EQ(AddNumberedSlot("c.h", 3, 9), 1);  // held by its text
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.h", "b.h", "c.h"}));
   EXPECT_EQ(SlotNumber(0), 7u);
   EXPECT_EQ(SlotNumber(2), NO_NUMBER);
 
   ClearFileSlots();
-  EXPECT_EQ(AddNumberedSlot("b.h", 8), 1);
+  EXPECT_EQ(AddNumberedSlot("b.h", 3, 8), 1);
   EXPECT_EQ(Names(), (std::vector<std::string>{"b.h"}));
 
   ClearFileSlots();
+  std::vector<std::string> names;
+  for (std::uint32_t i = 0; i <= SLOT_LIMIT; i++) names.push_back(Name(i));
   for (std::uint32_t i = 0; i < SLOT_LIMIT; i++)
-    ASSERT_EQ(AddNumberedSlot(Name(i).c_str(), i), 1);
-  EXPECT_EQ(AddNumberedSlot(Name(5).c_str(), 5), 1);
+    ASSERT_EQ(AddNumberedSlot(names[i].c_str(), names[i].size(), i), 1);
+  EXPECT_EQ(AddNumberedSlot(names[5].c_str(), names[5].size(), 5), 1);
   EXPECT_EQ(fake::Errors(), "");
-  EXPECT_EQ(AddNumberedSlot("one-too-many.h", SLOT_LIMIT), 0);
+  EXPECT_EQ(AddNumberedSlot(names[SLOT_LIMIT].c_str(), names[SLOT_LIMIT].size(),
+                            SLOT_LIMIT),
+            0);
   EXPECT_EQ(fake::Errors(), "Out of memory\n");
   EXPECT_EQ(SlotCount, SLOT_LIMIT);
+  EXPECT_EQ(Names().back(), names[SLOT_LIMIT - 1]);
 
-  ClearFileSlots();
-  fake::FailAllocation(1);  // the copy
-  EXPECT_EQ(AddNumberedSlot("a.h", 1), 0);
-  EXPECT_EQ(SlotCount, 0);
-  EXPECT_EQ(AddNumberedSlot("a.h", 1), 1);  // nothing was left behind
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a.h"}));
+  FreeFileSlots();  // a list that has to grow again
+  ASSERT_EQ(InitFileSlots(), 1);
+  for (std::uint32_t i = 0; i < SLOT_CHUNK * 3; i++)
+    ASSERT_EQ(AddNumberedSlot(names[i].c_str(), names[i].size(), i), 1);
+  std::uint32_t next = SLOT_CHUNK * 3;
+  fake::FailAllocation(1);  // the growth
+  EXPECT_EQ(AddNumberedSlot(names[next].c_str(), names[next].size(), next), 0);
+  EXPECT_EQ(SlotCount, SLOT_CHUNK * 3);
+  EXPECT_EQ(AddNumberedSlot(names[next].c_str(), names[next].size(), next), 1);
+  EXPECT_EQ(Names().back(), names[next]);
 }
 
 TEST_F(FileSlots, ClearAndFreeOnAnAbsentListDoNothing) {
