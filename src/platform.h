@@ -51,6 +51,11 @@ int PlatformReadDirectory(int handle, char* name, std::size_t size,
 
 void PlatformCloseDirectory(int handle);
 
+// Whether the host's file system finds names as DOS does already: letters
+// match in either case and '\' separates directories. --dos-names then has
+// nothing to do.
+int PlatformFindsDosNames();
+
 // Ends the program at once, abnormally, without writing out what standard
 // output still buffers.
 [[noreturn]] void PlatformAbort();

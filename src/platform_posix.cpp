@@ -152,4 +152,6 @@ void PlatformCloseDirectory(int handle) {
   Directories[handle] = nullptr;
 }
 
+int PlatformFindsDosNames() { return 0; }
+
 void PlatformAbort() { std::abort(); }

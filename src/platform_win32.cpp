@@ -185,6 +185,8 @@ void PlatformCloseDirectory(int handle) {
   Directories[handle].find = INVALID_HANDLE_VALUE;
 }
 
+int PlatformFindsDosNames() { return 1; }
+
 void PlatformAbort() {
   // At once: nothing buffered is written out.
   TerminateProcess(GetCurrentProcess(), 3);

@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos_names.h"
 #include "file_slots.h"
 #include "messages.h"
 #include "scanner.h"
+#include "settings.h"
 
 namespace {
 
@@ -20,10 +22,11 @@ enum FileState : std::uint8_t { UNKNOWN = 0, MISSING = 1, READ = 2 };
 struct Name {
   std::size_t text;  // offset of its characters in Text
   std::uint32_t hash;
-  std::uint32_t mark;    // == Generation: held in the list for this source
-  FileState state[2];    // for SCAN_C and SCAN_ASM
-  std::size_t first[2];  // its yields: Yields[first] onward
-  std::uint32_t count[2];
+  std::uint32_t mark;   // == Generation: held in the list for this source
+  std::uint32_t found;  // --dos-names: the name found on disk + 1, 0 if unknown
+  FileState state[4];   // for SCAN_C and SCAN_ASM, each by both line rules
+  std::size_t first[4];  // its yields: Yields[first] onward
+  std::uint32_t count[4];
 };
 
 Name* Names = nullptr;
@@ -123,9 +126,32 @@ void GiveUp() {
   Recording = 0;
 }
 
+int AddById(std::uint32_t id);
+
+// --dos-names: finds the name `id` on disk once a run, keeps what was found
+// in its record, and adds that. Without the memory to keep it, the cache
+// gives up and the name found goes to the list straight.
+int AddFound(std::uint32_t id) {
+  FoundName name;
+  int result = FindName(Text + Names[id].text, &name);
+  std::uint32_t found;
+  if (result && Intern(name.path, &found)) {
+    Names[id].found = found + 1;
+    result = AddById(id);
+  } else if (result) {
+    GiveUp();
+    result = AddFileSlot(name.path);
+  }
+  ReleaseFoundName(&name);
+  return result;
+}
+
 // Adds the name `id` to the list unless it is held already; a held name is
-// marked, so that it costs nothing to meet again in this source.
+// marked, so that it costs nothing to meet again in this source. With
+// --dos-names the list holds the name found on disk for it instead.
 int AddById(std::uint32_t id) {
+  if (DosNames && Names[id].found == 0) return AddFound(id);
+  if (DosNames) id = Names[id].found - 1;
   if (Names[id].mark == Generation) return 1;
   std::uint16_t before = SlotCount;
   if (!AddFileSlot(Text + Names[id].text)) return 0;
@@ -139,7 +165,7 @@ int AddById(std::uint32_t id) {
 // The scan of `path`, known as `id`, with the matcher of `scanner`.
 int Collect(std::uint32_t id, const char* path, int nested,
             std::int16_t scanner) {
-  int k = scanner == SCAN_ASM ? 1 : 0;
+  int k = (scanner == SCAN_ASM ? 1 : 0) + (LongLines ? 2 : 0);
   if (Names[id].state[k] == MISSING) {
     if (!nested) {
       ReportError("incsift: Can't open '%s'\n", path);
@@ -191,7 +217,7 @@ int AddInclude(const char* name) {
                   !Reserve(reinterpret_cast<void**>(&Yields), &YieldCapacity,
                            YieldCount + 1, sizeof(std::uint32_t))))
     GiveUp();
-  if (Broken) return AddFileSlot(name);
+  if (Broken) return AddFoundName(name);
   if (Recording) Yields[YieldCount++] = id;
   return AddById(id);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dos_names.h"
 #include "file_slots.h"
 #include "messages.h"
 #include "rule_writer.h"
@@ -29,7 +30,13 @@ int ScanSource(const char* path, int nested, const SourceKind* kind,
                std::int16_t scanner) {
   if (nested) return ReadIncludes(path, nested, scanner) != READ_FAILED;
   ClearFileSlots();
-  if (!CollectSourceIncludes(path, scanner)) return 0;
+  // With --dos-names the source is read under the name found on disk; the
+  // rule keeps `path` as given.
+  FoundName source;
+  int collected =
+      FindName(path, &source) && CollectSourceIncludes(source.path, scanner);
+  ReleaseFoundName(&source);
+  if (!collected) return 0;
   // The walk: the list grows behind the index while it runs, and the array
   // may move, so both are read afresh at every step. A name itself stays put
   // while its file is read.
@@ -52,12 +59,12 @@ ReadResult ReadIncludes(const char* path, int nested, std::int16_t scanner) {
     ReportError("incsift: Can't open '%s'\n", path);
     return READ_FAILED;
   }
-  char line[LINE_BUFFER_SIZE];
   ReadResult result = READ_DONE;
   for (;;) {
-    LineResult read = ReadCountedLine(&file, line);
+    char* line;
+    LineResult read = ReadLine(&file, &line);
     if (read == LINE_END) break;
-    if (read == LINE_TOO_LONG) {
+    if (read != LINE_OK) {
       result = READ_FAILED;
       break;
     }

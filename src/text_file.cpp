@@ -1,7 +1,10 @@
 #include "text_file.h"
 
+#include <cstring>
+
 #include "messages.h"
 #include "platform.h"
+#include "settings.h"
 
 namespace {
 
@@ -45,6 +48,62 @@ inline int NextChar(TextFile* file) {
   return c;
 }
 
+// Moves the line of `file` to a heap buffer twice as large. Returns 0 when
+// the memory is not there, with the line where it was.
+int GrowLine(TextFile* file) {
+  if (file->wide == nullptr) {
+    char* wide = static_cast<char*>(PlatformAllocate(2 * LINE_BUFFER_SIZE));
+    if (wide == nullptr) return 0;
+    std::memcpy(wide, file->line, LINE_BUFFER_SIZE);
+    file->wide = wide;
+    file->wideSize = 2 * LINE_BUFFER_SIZE;
+    return 1;
+  }
+  if (file->wideSize > static_cast<std::size_t>(-1) / 2) return 0;
+  char* wide =
+      static_cast<char*>(PlatformResize(file->wide, 2 * file->wideSize));
+  if (wide == nullptr) return 0;
+  file->wide = wide;
+  file->wideSize *= 2;
+  return 1;
+}
+
+// A whole line, however long. What StripLineEnd would cut away (from the
+// first CR or NUL on) is read past without being kept, so that memory
+// follows the text of the longest line, not its length.
+LineResult ReadWholeLine(TextFile* file, char** line) {
+  char* text = file->wide != nullptr ? file->wide : file->line;
+  std::size_t size = file->wide != nullptr ? file->wideSize : LINE_BUFFER_SIZE;
+  std::size_t kept = 0;
+  bool keeping = true;
+  bool any = false;
+  for (;;) {
+    int c = NextChar(file);
+    if (c < 0) break;
+    any = true;
+    if (c == '\n') break;
+    if (!keeping) continue;
+    if (c == '\r' || c == '\0') {
+      keeping = false;
+      continue;
+    }
+    if (kept + 1 == size) {
+      if (!GrowLine(file)) {
+        ReportError("Out of memory\n");
+        return LINE_NO_MEMORY;
+      }
+      text = file->wide;
+      size = file->wideSize;
+    }
+    text[kept++] = static_cast<char>(c);
+  }
+  if (!any) return LINE_END;
+  text[kept] = '\0';
+  file->lineNumber++;
+  *line = text;
+  return LINE_OK;
+}
+
 }  // namespace
 
 int OpenTextFile(TextFile* file, const char* path) {
@@ -54,12 +113,17 @@ int OpenTextFile(TextFile* file, const char* path) {
   file->next = 0;
   file->end = 0;
   file->ended = 0;
+  file->wide = nullptr;
+  file->wideSize = 0;
   return file->handle >= 0 ? 1 : 0;
 }
 
 void CloseTextFile(TextFile* file) {
   PlatformClose(file->handle);
   file->handle = -1;
+  PlatformRelease(file->wide);
+  file->wide = nullptr;
+  file->wideSize = 0;
 }
 
 LineResult ReadTextLine(TextFile* file, char* line) {
@@ -86,6 +150,12 @@ LineResult ReadCountedLine(TextFile* file, char* line) {
     ReportError("incsift: '%s' line %ld too long\n", file->path,
                 static_cast<long>(file->lineNumber));
   return result;
+}
+
+LineResult ReadLine(TextFile* file, char** line) {
+  if (LongLines) return ReadWholeLine(file, line);
+  *line = file->line;
+  return ReadCountedLine(file, file->line);
 }
 
 int StripLineEnd(char* line) {

@@ -180,3 +180,5 @@ void PlatformAbort() {
   }
   std::abort();
 }
+
+int PlatformFindsDosNames() { return 0; }

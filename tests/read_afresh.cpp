@@ -1,6 +1,7 @@
 // The scan without a cache: every file is read again wherever it is met.
 // Linked into a test build of the program in place of scan_cache.cpp, so
 // that the two can be compared on the same trees.
+#include "dos_names.h"
 #include "file_slots.h"
 #include "scan_cache.h"
 #include "scanner.h"
@@ -13,6 +14,7 @@ int CollectSlotIncludes(std::uint16_t slot, std::int16_t scanner) {
   return ReadIncludes(FileSlot[slot], 1, scanner) != READ_FAILED;
 }
 
-int AddInclude(const char* name) { return AddFileSlot(name); }
+// With --dos-names the name is found on disk afresh every time.
+int AddInclude(const char* name) { return AddFoundName(name); }
 
 void ReleaseScanCache() {}
