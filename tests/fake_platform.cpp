@@ -30,7 +30,9 @@ int FailAt = 0;
 long Allocations = 0;
 std::set<void*> Live;
 std::vector<std::string> OpenLog;
+std::vector<std::string> DirectoryLog;
 int MostOpen = 0;
+bool FindsDosNames = false;
 
 bool NextAllocationFails() {
   Allocations++;
@@ -56,7 +58,9 @@ void Reset() {
   Allocations = 0;
   Live.clear();
   OpenLog.clear();
+  DirectoryLog.clear();
   MostOpen = 0;
+  FindsDosNames = false;
 }
 
 void AddFile(const std::string& path, const std::string& bytes) {
@@ -72,11 +76,13 @@ void FailReadsAfter(const std::string& path, std::size_t good_bytes) {
 }
 const std::string& Output() { return OutputText; }
 const std::string& Errors() { return ErrorText; }
+void SetFindsDosNames(bool finds) { FindsDosNames = finds; }
 void FailOutput() { OutputFails = true; }
 void FailAllocation(int nth) { FailAt = nth; }
 long AllocationCount() { return Allocations; }
 long LiveBlocks() { return static_cast<long>(Live.size()); }
 const std::vector<std::string>& Opens() { return OpenLog; }
+const std::vector<std::string>& DirectoryOpens() { return DirectoryLog; }
 int MostOpenAtOnce() { return MostOpen; }
 int OpenNow() { return static_cast<int>(Handles.size()); }
 
@@ -115,6 +121,7 @@ long PlatformRead(int handle, char* buffer, std::size_t size) {
 void PlatformClose(int handle) { Handles.erase(handle); }
 
 int PlatformOpenDirectory(const char* path) {
+  DirectoryLog.push_back(path);
   if (Listings.count(path) == 0) return -1;
   int handle = NextHandle++;
   Listing[handle] = {path, 0};
@@ -181,4 +188,4 @@ void PlatformAbort() {
   std::abort();
 }
 
-int PlatformFindsDosNames() { return 0; }
+int PlatformFindsDosNames() { return FindsDosNames ? 1 : 0; }
