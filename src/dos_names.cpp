@@ -19,11 +19,12 @@ const std::size_t ENTRY_NAME_SIZE = 1024;
 enum ListState : std::uint8_t { UNLISTED = 0, LISTED = 1, UNLISTABLE = 2 };
 
 // A directory met on the way: the current one, the root, or one reached
-// through an entry or "..". A directory is known by the way it was reached,
-// not by its path, so a record costs the same however deep it lies.
+// through an entry, "." or "..". A directory is known by the way it was
+// reached, which gives its path, so that what a listing yields depends on
+// that path alone; and a record costs the same however deep it lies.
 struct Directory {
   ListState state;
-  std::uint32_t up;  // the directory that ".." leads to from here, or NONE
+  std::uint32_t dots[2];  // the directories "." and ".." lead to, or NONE
 };
 
 // An entry of a listed directory. Of entries that differ in case only, the
@@ -100,7 +101,7 @@ int AddDirectory(std::uint32_t* id) {
                DirectoryCount + 1u, sizeof(Directory)))
     return 0;
   DirectoryCapacity = static_cast<std::uint32_t>(capacity);
-  Directories[DirectoryCount] = {UNLISTED, NONE};
+  Directories[DirectoryCount] = {UNLISTED, {NONE, NONE}};
   *id = DirectoryCount++;
   return 1;
 }
@@ -237,13 +238,13 @@ LookUpResult LookUp(const char* written, Path* path) {
     while (*p != '\0' && !IsSeparator(*p)) p++;
     std::size_t length = static_cast<std::size_t>(p - component);
     bool last = *p == '\0';
-    if (length == 1 && component[0] == '.') {
-      if (!Append(path, ".", 1)) return LOOKED_UP_NO_MEMORY;
-    } else if (length == 2 && component[0] == '.' && component[1] == '.') {
-      std::uint32_t up = Directories[directory].up;
-      if (!Reach(&up) || !Append(path, "..", 2)) return LOOKED_UP_NO_MEMORY;
-      Directories[directory].up = up;
-      directory = up;
+    if ((length == 1 || length == 2) && component[0] == '.' &&
+        component[length - 1] == '.') {
+      std::uint32_t next = Directories[directory].dots[length - 1];
+      if (!Reach(&next) || !Append(path, component, length))
+        return LOOKED_UP_NO_MEMORY;
+      Directories[directory].dots[length - 1] = next;
+      directory = next;
     } else {
       if (!List(directory, path->used == 0 ? "" : path->text))
         return LOOKED_UP_NO_MEMORY;

@@ -85,8 +85,8 @@ Result Run(const std::string& binary, const std::vector<File>& files,
   // Children before the directories that hold them, so that a directory
   // without permissions is still made whole.
   for (auto file = files.rbegin(); file != files.rend(); ++file) {
-    if (file->mode != 0 &&
-        chmod((work + "/" + file->path).c_str(), file->mode) != 0)
+    if (file->mode >= 0 && chmod((work + "/" + file->path).c_str(),
+                                 static_cast<mode_t>(file->mode)) != 0)
       ADD_FAILURE() << "chmod " << file->path;
   }
   bool dropping = unprivileged && geteuid() == 0;
@@ -126,7 +126,6 @@ Result Run(const std::string& binary, const std::vector<File>& files,
       signal(SIGPIPE, output == BROKEN_PIPE ? SIG_DFL : SIG_IGN);
     }
     if (closeInput) close(0);
-    if (dropping && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     // INCSIFT_RUN_UNDER names a program, with words separated by blanks,
     // that runs the binary (a memory checker).
     std::vector<std::string> under;
@@ -156,6 +155,7 @@ Result Run(const std::string& binary, const std::vector<File>& files,
     for (const std::string& arg : args)
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    if (dropping && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     execvp(program.c_str(), argv.data());
     _exit(127);
   }
@@ -170,7 +170,7 @@ Result Run(const std::string& binary, const std::vector<File>& files,
   if (!log.empty()) ADD_FAILURE() << "the wrapper reported:\n" << log;
   // Permissions back first, for a runner that is not root.
   for (const File& file : files) {
-    if (file.mode != 0)
+    if (file.mode >= 0)
       chmod((work + "/" + file.path).c_str(),
             file.type == DIRECTORY ? 0755 : 0644);
   }

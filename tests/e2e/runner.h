@@ -29,7 +29,7 @@ struct File {
   std::string bytes;
   FileType type = REGULAR;
   unsigned attributes = 0;
-  unsigned mode = 0;  // permission bits set once every file is made; 0: as made
+  int mode = -1;  // permission bits set once every file is made; -1: as made
 };
 
 enum OutputTarget {
