@@ -56,7 +56,6 @@ TEST_F(DosNamesTest, FindsNamesInEitherCaseWithEitherSeparator) {
   AddPath("Mixed.H");
   AddPath("/usr/include/root.h");
   fake::AddDirectoryEntry("./", "inc");  // each directory as its path names it
-  fake::AddDirectoryEntry("./inc/", "sub");
   fake::AddDirectoryEntry("./inc/../", "top.h");
   fake::AddDirectoryEntry("", "\xc3\xa4.h");
   struct {
