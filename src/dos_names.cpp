@@ -271,12 +271,7 @@ LookUpResult LookUp(const char* written, Path* path) {
 int FindName(const char* written, FoundName* name) {
   name->path = written;
   name->found = nullptr;
-  if (!DosNames) return 1;
-  int handle = PlatformOpen(written);
-  if (handle >= 0) {
-    PlatformClose(handle);
-    return 1;
-  }
+  if (!DosNames || PlatformIsFile(written)) return 1;
   Path path;
   LookUpResult result = LookUp(written, &path);
   if (result == FOUND) {

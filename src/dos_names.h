@@ -1,6 +1,6 @@
 // File names as DOS finds them, for --dos-names on a host whose file system
 // tells the cases of letters apart and knows only '/' between directories.
-// A name that cannot be opened as written is looked up one component at a
+// A name that names no file as written is looked up one component at a
 // time: '\' and '/' both separate components, a component matches a
 // directory entry whose name is the same up to the case of ASCII letters,
 // and of several such entries the first in byte order is taken. "." and
@@ -21,9 +21,10 @@ struct FoundName {
 };
 
 // Sets `name->path` for the name `written`. Without DosNames that is
-// `written` itself, and nothing is tried. With it, `written` is tried as
-// written first; when it cannot be opened and every component matches an
-// entry, `name->path` is the path found; when a component matches nothing
+// `written` itself, and nothing is tried. With it, `written` is taken as
+// written when it names a file (PlatformIsFile); when it does not and every
+// component matches an entry, `name->path` is the path found (which may be
+// a directory); when a component matches nothing
 // (or its directory cannot be listed, or the name ends in a separator), it
 // is `written`. Returns 1, or 0 after writing "Out of memory\n" with
 // `name->path` null. `written` must stay valid while `name` is used; release

@@ -15,6 +15,10 @@ void PlatformStartUp(int* argc, char*** argv);
 // opened.
 int PlatformOpen(const char* path);
 
+// Whether `path` names something that exists and is no directory, which
+// PlatformOpen can be expected to open; cheaper than opening it.
+int PlatformIsFile(const char* path);
+
 // Reads at most `size` bytes into `buffer`. Returns the number of bytes read,
 // 0 at the end of the file, or -1 on a read error.
 long PlatformRead(int handle, char* buffer, std::size_t size);

@@ -75,6 +75,11 @@ int PlatformOpen(const char* path) {
   return fd;
 }
 
+int PlatformIsFile(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && !S_ISDIR(info.st_mode) ? 1 : 0;
+}
+
 long PlatformRead(int handle, char* buffer, std::size_t size) {
   for (;;) {
     ssize_t done = read(handle, buffer, size);

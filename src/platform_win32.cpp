@@ -100,6 +100,14 @@ int PlatformOpen(const char* path) {
   return -1;
 }
 
+int PlatformIsFile(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+                 (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+             ? 1
+             : 0;
+}
+
 long PlatformRead(int handle, char* buffer, std::size_t size) {
   DWORD done = 0;
   DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);

@@ -100,6 +100,8 @@ int PlatformOpen(const char* path) {
   return handle;
 }
 
+int PlatformIsFile(const char* path) { return Files.count(path) != 0; }
+
 long PlatformRead(int handle, char* buffer, std::size_t size) {
   auto open = Handles.find(handle);
   if (open == Handles.end()) return -1;

@@ -230,6 +230,7 @@ TEST_F(ClosureModes, DosNamesListFoundPathsOnceAndListEachDirectoryOnce) {
             "main.obj:\t\tmain.c inc/defs.h inc/io.h main.c\n");
   EXPECT_EQ(fake::Errors(), "");
   EXPECT_EQ(fake::DirectoryOpens(), (std::vector<std::string>{"", "inc/"}));
+  EXPECT_EQ(fake::MostOpenAtOnce(), 1);
 }
 
 TEST_F(ClosureModes, AReadingBeforeDosNamesIsReplayedUnderTheNamesFound) {
