@@ -24,7 +24,7 @@ struct Name {
   std::uint32_t hash;
   std::uint32_t mark;   // == Generation: held in the list for this source
   std::uint32_t found;  // --dos-names: the name found on disk + 1, 0 if unknown
-  FileState state[4];   // for SCAN_C and SCAN_ASM, each by both line rules
+  FileState state[4];   // by matcher and line rule: SCAN_ASM 1, LongLines 2
   std::size_t first[4];  // its yields: Yields[first] onward
   std::uint32_t count[4];
 };
