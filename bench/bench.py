@@ -2,7 +2,9 @@
 """Times incsift against makedepend, gcc -MM -MG and the read-once floor on
 generated trees, checks that every tool names the same headers for every
 source, and prints medians, each also as a multiple of the floor. Also
-measures incsift's peak memory.
+measures incsift's peak memory, the cost of --dos-names on a tree whose
+include names are all in another case, and peak memory with --dos-names
+--long-lines on hostile input.
 
 The read-once floor is bench/floor.c, built here: it opens, reads and closes
 each distinct file of the tree once and writes as many bytes as incsift
@@ -158,6 +160,71 @@ def bench_tree(title, directory, incsift, floor, runs, gcc_runs, skip=()):
     return times, listed
 
 
+def dos_names(root, large, incsift, runs, exact_seconds):
+    """The large tree again with every include name in upper case, read with
+    --dos-names, against the exact run on the tree as generated."""
+    upper = os.path.join(root, "large-upper")
+    generate(upper, "--sources", 2000, "--headers", 1000, "--levels", 3,
+             "--includes", 7, "--include-case", "upper")
+    exact = "%s -l0 *.c" % incsift
+    dos = "%s --dos-names -l0 *.c" % incsift
+    same = run_once(exact, large).stdout == run_once(dos, upper).stdout
+    dos_seconds = median_seconds(dos, upper, runs)
+    matching_seconds = median_seconds(dos, large, runs)
+    ratio = dos_seconds / exact_seconds
+    print("\n## --dos-names: the large tree, every include name in upper case")
+    print("| run | median | vs exact |")
+    print("|---|---|---|")
+    print("| exact, names as on disk | %.4f s | 1.00x |" % exact_seconds)
+    print("| --dos-names, names as on disk | %.4f s | %.2fx |" % (
+        matching_seconds, matching_seconds / exact_seconds))
+    print("| --dos-names, names in upper case | %.4f s | %.2fx |" % (dos_seconds, ratio))
+    print("rules the same as the exact run's: %s; at most 1.5x: %s" % (
+        "yes" if same else "NO", "yes" if ratio <= 1.5 else "NO"))
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", newline="") as f:
+        f.write(data)
+
+
+def hostile_memory(root, incsift):
+    """Peak RSS with both options on the hostile inputs of the end-to-end
+    tests, each in a directory of its own."""
+    cases = []
+    d = os.path.join(root, "h-line")
+    write(os.path.join(d, "a.c"),
+          "/*" + "-" * (100_000_000 - 4) + "*/\r\n#include \"X.H\"\r\n")
+    write(os.path.join(d, "x.h"), "")
+    cases.append(("a 100 MB line", d))
+    d = os.path.join(root, "h-components")
+    write(os.path.join(d, "a.c"), '#include "%sX.H"\n' % ("A\\" * 100_000))
+    write(os.path.join(d, "x.h"), "")
+    os.symlink(".", os.path.join(d, "a"))
+    cases.append(("a name of 100,000 components through a link", d))
+    d = os.path.join(root, "h-entries")
+    for i in range(100_000):
+        write(os.path.join(d, "big", "f%05d.h" % i), "")
+    write(os.path.join(d, "a.c"), '#include "BIG\\F00000.H"\n#include "BIG\\F99999.H"\n')
+    cases.append(("a directory of 100,000 entries", d))
+    d = os.path.join(root, "h-loop")
+    write(os.path.join(d, "a.c"), '#include "LOOP\\X.H"\n#include "A\\B\\X.H"\n')
+    os.symlink("loop", os.path.join(d, "loop"))
+    os.symlink("b", os.path.join(d, "a"))
+    os.symlink("a", os.path.join(d, "b"))
+    cases.append(("symbolic-link loops", d))
+    d = os.path.join(root, "h-empty")
+    write(os.path.join(d, "a.c"), "")
+    cases.append(("an empty source (for scale)", d))
+    print("\n## Peak memory with --dos-names --long-lines on hostile input")
+    print("| input | peak RSS |")
+    print("|---|---|")
+    for title, d in cases:
+        print("| %s | %d KiB |" % (title, peak_rss_kib(
+            "%s --dos-names --long-lines -l0 a.c" % incsift, d)))
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--incsift", default=os.path.join(HERE, "..", "build", "incsift"))
@@ -184,6 +251,8 @@ def main():
         large_times, _ = bench_tree(
             "Large tree", large, incsift, floor, runs, 2,
             skip=("gcc -MM -MG",) if a.quick else ())
+
+        dos_names(root, large, incsift, runs, large_times["incsift"])
 
         print("\n## Series: 20 sources, every closure the whole header tree")
         per_name, over_floor = {}, {}
@@ -216,6 +285,7 @@ def main():
               "a run on one empty source: %d KiB" % (
                   names, peak_rss_kib("%s -l0 *.c" % incsift, large),
                   peak_rss_kib("%s s00000.c" % incsift, empty)))
+        hostile_memory(root, incsift)
     finally:
         shutil.rmtree(root)
 

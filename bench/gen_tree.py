@@ -27,6 +27,9 @@ def main():
     p.add_argument("--size", type=int, default=400,
                    help="bytes of filler code per file")
     p.add_argument("--crlf", action="store_true")
+    p.add_argument("--include-case", choices=["as-is", "upper"], default="as-is",
+                   help="how include lines write the names: upper makes every "
+                        "one differ from the file's name in case")
     p.add_argument("--seed", type=int, default=1)
     a = p.parse_args()
     rnd = random.Random(a.seed)
@@ -52,7 +55,8 @@ def main():
 
     def write(name, includes, tag):
         body = ["/* %s */" % name]
-        body += ['#include "%s"' % h for h in includes]
+        written = (lambda h: h.upper()) if a.include_case == "upper" else (lambda h: h)
+        body += ['#include "%s"' % written(h) for h in includes]
         body += filler(tag)
         with open(os.path.join(a.dir, name), "w", newline="") as f:
             f.write(nl.join(body) + nl)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../tests/fake_platform.h"
+#include "settings.h"
 #include "text_file.h"
 
 namespace {
@@ -36,6 +37,34 @@ std::vector<std::string> ReadAll(const std::string& bytes, std::size_t chunk) {
   return lines;
 }
 
+// The same with --long-lines: every line whole, none longer than what it
+// was read from, and no CR or LF in any.
+std::vector<std::string> ReadWhole(const std::string& bytes,
+                                   std::size_t chunk) {
+  fake::Reset();
+  fake::SetReadChunk(chunk);
+  fake::AddFile("f", bytes);
+  LongLines = 1;
+  TextFile file;
+  if (!OpenTextFile(&file, "f")) __builtin_trap();
+  std::vector<std::string> lines;
+  for (;;) {
+    char* line;
+    LineResult result = ReadLine(&file, &line);
+    if (result == LINE_END) break;
+    if (result != LINE_OK) __builtin_trap();
+    std::size_t length = std::strlen(line);
+    if (length > bytes.size()) __builtin_trap();
+    if (std::memchr(line, '\r', length) || std::memchr(line, '\n', length))
+      __builtin_trap();
+    lines.push_back(line);
+  }
+  CloseTextFile(&file);
+  LongLines = 0;
+  if (fake::OpenNow() != 0 || fake::LiveBlocks() != 0) __builtin_trap();
+  return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -49,5 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (end != std::string::npos &&
       ReadAll(bytes.substr(0, end), 0) != ReadAll(bytes, 0))
     __builtin_trap();
+  if (ReadWhole(bytes, chunk) != ReadWhole(bytes, 0)) __builtin_trap();
   return 0;
 }

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "dos_names.h"
 #include "file_slots.h"
 #include "memo_heap.h"
 #include "messages.h"
+#include "settings.h"
 #include "text_file.h"
 
 namespace {
@@ -16,10 +18,18 @@ namespace {
 // again wherever it is met.
 
 enum FileState : std::uint8_t {
-  UNKNOWN = 0,  // not read with this matcher yet
+  UNKNOWN = 0,  // not read this way yet
   MISSING = 1,  // could not be opened
   READ = 2      // read to its end; its yields are kept
 };
+
+// A file is read one way for each matcher and each line rule, since either
+// may change what its lines yield.
+const int READINGS = 2 * MATCHER_COUNT;
+
+inline int Reading(Matcher matcher) {
+  return matcher + (LongLines ? MATCHER_COUNT : 0);
+}
 
 // One distinct name met in the run, as a file name or an include name. Its
 // number (its place in Names) stands for it in the list and in the yields.
@@ -27,10 +37,11 @@ struct Name {
   const char* text;  // its characters, zero-terminated, in a text chunk
   std::uint32_t length;
   std::uint32_t hash;
-  FileState state[MATCHER_COUNT];
+  std::uint32_t found;  // --dos-names: the number of the name found + 1
+  FileState state[READINGS];
   std::uint16_t listedAt;  // its slot when last listed; the list may be newer
-  std::size_t first[MATCHER_COUNT];  // its yields: Yields[first] onward
-  std::uint32_t count[MATCHER_COUNT];
+  std::size_t first[READINGS];  // its yields: Yields[first] onward
+  std::uint32_t count[READINGS];
 };
 
 Name* Names = nullptr;
@@ -162,6 +173,36 @@ inline int AddNumbered(std::uint32_t id) {
   return 1;
 }
 
+// With --dos-names the list holds, for a name as written, the name found
+// on disk for it, looked up once a run. Without the memory to number the
+// name found, it goes to the list by its text.
+int AddWritten(std::uint32_t id) {
+  if (DosNames) {
+    if (Names[id].found == 0) {
+      FoundName found;
+      if (!FindName(Names[id].text, &found)) return 0;
+      std::uint32_t number;
+      int result = 1;
+      if (Intern(found.path, &number))
+        Names[id].found = number + 1;
+      else
+        result = AddFileSlot(found.path);
+      ReleaseFoundName(&found);
+      if (Names[id].found == 0) return result;
+    }
+    id = Names[id].found - 1;
+  }
+  return AddNumbered(id);
+}
+
+// The name `written` by its text, as --dos-names finds it.
+int AddByText(const char* written) {
+  FoundName found;
+  int result = FindName(written, &found) && AddFileSlot(found.path);
+  ReleaseFoundName(&found);
+  return result;
+}
+
 // Stops keeping the reading in progress and forgets what it kept so far:
 // a part of a file's yields must never be replayed as the whole.
 void DropRecording() {
@@ -175,7 +216,7 @@ int AddInclude(const char* name) {
   std::uint32_t id;
   if (!Intern(name, &id)) {
     DropRecording();
-    return AddFileSlot(name);
+    return AddByText(name);
   }
   if (Recording) {
     if (Reserve(reinterpret_cast<void**>(&Yields), &YieldCapacity,
@@ -184,7 +225,7 @@ int AddInclude(const char* name) {
     else
       DropRecording();
   }
-  return AddNumbered(id);
+  return AddWritten(id);
 }
 
 // Reads `path` with `matcher` and adds the name of every include line. With
@@ -200,12 +241,12 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher) {
     ReportCantOpen(path);
     return READ_FAILED;
   }
-  char line[LINE_BUFFER_SIZE];
   ReadResult result = READ_DONE;
   for (;;) {
-    LineResult read = ReadCountedLine(&file, line);
+    char* line;
+    LineResult read = ReadLine(&file, &line);
     if (read == LINE_END) break;
-    if (read == LINE_TOO_LONG) {
+    if (read != LINE_OK) {
       result = READ_FAILED;
       break;
     }
@@ -223,8 +264,9 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher) {
 // kept. Only a reading that reached the end, or a file that could not be
 // opened, is kept; a failed reading is read again wherever it is met.
 int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
+  const int way = Reading(matcher);
   Name& name = Names[id];
-  if (name.state[matcher] == MISSING) {
+  if (name.state[way] == MISSING) {
     if (!nested) {
       ReportCantOpen(path);
       return 0;
@@ -232,10 +274,10 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
     WarnCantOpen(path);
     return 1;
   }
-  if (name.state[matcher] == READ) {
-    std::size_t end = name.first[matcher] + name.count[matcher];
-    for (std::size_t i = name.first[matcher]; i < end; i++) {
-      if (!AddNumbered(Yields[i])) return 0;
+  if (name.state[way] == READ) {
+    std::size_t end = name.first[way] + name.count[way];
+    for (std::size_t i = name.first[way]; i < end; i++) {
+      if (!AddWritten(Yields[i])) return 0;
     }
     return 1;
   }
@@ -247,20 +289,26 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
   // Names may have moved while the file was read.
   Name& read = Names[id];
   if (result == READ_DONE) {
-    read.state[matcher] = READ;
-    read.first[matcher] = RecordStart;
-    read.count[matcher] = static_cast<std::uint32_t>(YieldCount - RecordStart);
+    read.state[way] = READ;
+    read.first[way] = RecordStart;
+    read.count[way] = static_cast<std::uint32_t>(YieldCount - RecordStart);
   } else {
     YieldCount = RecordStart;
-    if (result == READ_GONE) read.state[matcher] = MISSING;
+    if (result == READ_GONE) read.state[way] = MISSING;
   }
   return result != READ_FAILED;
 }
 
-int ScanNamed(const char* path, int nested, Matcher matcher) {
+// The file named `written`, opened as --dos-names finds it.
+int ScanNamed(const char* written, int nested, Matcher matcher) {
+  FoundName found;
+  if (!FindName(written, &found)) return 0;
   std::uint32_t id;
-  if (!Intern(path, &id)) return ReadFile(path, nested, matcher) != READ_FAILED;
-  return Scan(id, path, nested, matcher);
+  int result = Intern(found.path, &id)
+                   ? Scan(id, found.path, nested, matcher)
+                   : ReadFile(found.path, nested, matcher) != READ_FAILED;
+  ReleaseFoundName(&found);
+  return result;
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // operations, warnings and failures as a reading would give.
 //
 // This is the only place that opens the files the scanners read, and the
-// only place that reports a nested file that cannot be opened.
+// only place that reports a nested file that cannot be opened. With
+// --dos-names a name is opened, and an include listed, as DOS finds it
+// (dos_names.h); the rule keeps the source's name as given.
 #ifndef INCSIFT_FILE_SCANS_H
 #define INCSIFT_FILE_SCANS_H
 

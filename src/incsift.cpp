@@ -1,5 +1,8 @@
 #include "incsift.h"
 
+#include <cstring>
+
+#include "dos_names.h"
 #include "file_scans.h"
 #include "file_slots.h"
 #include "messages.h"
@@ -9,9 +12,16 @@
 #include "source_kinds.h"
 #include "text_file.h"
 
+#ifndef INCSIFT_VERSION
+#error "the build defines INCSIFT_VERSION, the project's version"
+#endif
+
 namespace {
 
 int ResponseDepth = 0;
+
+// Set by --help and --version: the run is over, and it has succeeded.
+int RunFinished = 0;
 
 inline bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
@@ -23,28 +33,119 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Each line of the file `name` is one argument; the lines are neither split
 // nor expanded.
 int ProcessResponseFile(const char* name) {
-  TextFile file;
-  if (ResponseDepth >= RESPONSE_DEPTH_LIMIT || !OpenTextFile(&file, name)) {
+  if (ResponseDepth >= RESPONSE_DEPTH_LIMIT) {
     ReportCantOpen(name);
     return 0;
   }
+  FoundName found;
+  TextFile file;
+  if (!FindName(name, &found)) {
+    ReleaseFoundName(&found);
+    return 0;
+  }
+  if (!OpenTextFile(&file, found.path)) {
+    ReportCantOpen(found.path);
+    ReleaseFoundName(&found);
+    return 0;
+  }
   ResponseDepth++;
-  char line[LINE_BUFFER_SIZE];
   int result = 1;
   for (;;) {
-    LineResult read = ReadCountedLine(&file, line);
+    char* line;
+    LineResult read = ReadLine(&file, &line);
     if (read == LINE_END) break;
-    if (read == LINE_TOO_LONG || !ProcessArgument(line)) {
+    if (read != LINE_OK || !ProcessArgument(line)) {
       result = 0;
       break;
     }
   }
   CloseTextFile(&file);
   ResponseDepth--;
+  ReleaseFoundName(&found);
   return result;
 }
 
+void WriteOut(const char* text) {
+  PlatformWriteOutput(text, std::strlen(text));
+}
+
+// What --help writes for the source kinds: one line for each run of
+// records with the same target extension and scanner.
+void WriteSourceKinds() {
+  static const char* const scanned[] = {"", "#include \"name\"",
+                                        "include name, INCLUDE name"};
+  const std::size_t COLUMN = 24;
+  const SourceKind* kind = SourceKinds;
+  while (kind->Scanner != SCAN_END) {
+    char line[128] = "  ";
+    std::size_t used = 2;
+    const SourceKind* first = kind;
+    for (; kind->Scanner == first->Scanner &&
+           std::strcmp(kind->ObjectExt, first->ObjectExt) == 0;
+         kind++) {
+      if (kind != first && used + kind->SourceExtLen + 1 >= COLUMN) break;
+      if (kind != first) line[used++] = ' ';
+      std::memcpy(line + used, kind->SourceExt, kind->SourceExtLen);
+      used += kind->SourceExtLen;
+    }
+    while (used < COLUMN) line[used++] = ' ';
+    line[used] = '\0';
+    WriteOut(line);
+    WriteOut(first->ObjectExt);
+    WriteOut("  ");
+    WriteOut(scanned[first->Scanner]);
+    WriteOut("\n");
+  }
+}
+
+void Help() {
+  static const char* const lines[] = {
+      "Usage: incsift [options] files...\n",
+      "Writes a make dependency rule for each source file to standard "
+      "output.\n",
+      "\n",
+      "Options, each in force for the arguments after it:\n",
+      "  -tN           tab stops every N columns (default 4)\n",
+      "  -lN           wrap the rules to N columns (default 80)\n",
+      "  @file         take further arguments from file, one a line\n",
+      "  --dos-names   find names as DOS does: letters in either case, \\\n",
+      "                or / between directories\n",
+      "  --long-lines  read lines of any length (else at most 254 "
+      "characters)\n",
+      "  --help        write this text and stop\n",
+      "  --version     write the version and stop\n",
+      "\n",
+      "Source files: their extensions, the target's, the lines read:\n",
+  };
+  for (const char* line : lines) WriteOut(line);
+  WriteSourceKinds();
+}
+
+// The options that are words: each stands alone. Returns 1 when `argument`
+// is one of them, with its success flag in `result`.
+int ProcessWordOption(const char* argument, int* result) {
+  *result = 1;
+  if (std::strcmp(argument, "--dos-names") == 0) {
+    DosNames = PlatformFindsDosNames() ? 0 : 1;
+  } else if (std::strcmp(argument, "--long-lines") == 0) {
+    LongLines = 1;
+  } else if (std::strcmp(argument, "--help") == 0) {
+    Help();
+    RunFinished = 1;
+    *result = 0;
+  } else if (std::strcmp(argument, "--version") == 0) {
+    WriteOut("incsift " INCSIFT_VERSION "\n");
+    RunFinished = 1;
+    *result = 0;
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
 int ProcessOption(const char* argument) {
+  int result;
+  if (ProcessWordOption(argument, &result)) return result;
   char letter = argument[1];
   bool tab = letter == 't' || letter == 'T';
   if (!tab && letter != 'l' && letter != 'L') {
@@ -93,12 +194,13 @@ int RunArguments(int argc, char** argv) {
   }
   if (!InitFileSlots()) return 1;
   int status = 0;
-  for (int i = 1; i < argc && status == 0; i++) {
-    if (!ProcessArgument(argv[i])) status = 1;
+  for (int i = 1; i < argc && status == 0 && !RunFinished; i++) {
+    if (!ProcessArgument(argv[i]) && !RunFinished) status = 1;
   }
   // The list and the memo go together: the list holds the memo's numbers.
   FreeFileSlots();
   ReleaseFileScans();
+  ReleaseDosNames();
   return status;
 }
 
@@ -133,6 +235,7 @@ void Usage() { ReportUsage(); }
 
 int ProgramEntry(int argc, char** argv) {
   ResetSettings();
+  RunFinished = 0;
   int status = RunArguments(argc, argv);
   if (!PlatformFlushOutput()) {
     ReportCantWriteOutput();

@@ -16,8 +16,10 @@ const int RESPONSE_DEPTH_LIMIT = 64;
 int ProgramEntry(int argc, char** argv);
 
 // Processes one argument: a response file ("@file"), an option ("-tN",
-// "-lN") or a source name, after its leading blanks. Returns the success
-// flag; a failure has been reported.
+// "-lN", "--dos-names", "--long-lines", "--help", "--version") or a source
+// name, after its leading blanks. Returns the success flag; a failure has
+// been reported. --help and --version write their text to standard output
+// and return 0 as well: the run ends there, but with status 0.
 int ProcessArgument(const char* argument);
 
 // Writes the usage text to standard error.

@@ -18,6 +18,10 @@ void PlatformStartUp(int* argc, char*** argv);
 // hint: the file may change while it is read.
 int PlatformOpen(const char* path, long* size);
 
+// Whether `path` names something that exists and is no directory, which
+// PlatformOpen can be expected to open; cheaper than opening it.
+int PlatformIsFile(const char* path);
+
 // Reads at most `size` bytes into `buffer`. Returns the number of bytes read,
 // 0 at the end of the file, or -1 on a read error.
 long PlatformRead(int handle, char* buffer, std::size_t size);
@@ -53,6 +57,11 @@ int PlatformReadDirectory(int handle, char* name, std::size_t size,
                           int* hidden);
 
 void PlatformCloseDirectory(int handle);
+
+// Whether the host's file system finds names as DOS does already: letters
+// match in either case and '\' separates directories. --dos-names then has
+// nothing to do.
+int PlatformFindsDosNames();
 
 // Ends the program at once, abnormally, without writing out what standard
 // output still buffers.

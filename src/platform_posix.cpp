@@ -85,6 +85,11 @@ int PlatformOpen(const char* path, long* size) {
   return fd;
 }
 
+int PlatformIsFile(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && !S_ISDIR(info.st_mode) ? 1 : 0;
+}
+
 long PlatformRead(int handle, char* buffer, std::size_t size) {
   for (;;) {
     ssize_t done = read(handle, buffer, size);
@@ -161,5 +166,7 @@ void PlatformCloseDirectory(int handle) {
   closedir(Directories[handle]);
   Directories[handle] = nullptr;
 }
+
+int PlatformFindsDosNames() { return 0; }
 
 void PlatformAbort() { std::abort(); }

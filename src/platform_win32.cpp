@@ -101,6 +101,14 @@ int PlatformOpen(const char* path, long* size) {
   return -1;
 }
 
+int PlatformIsFile(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+                 (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+             ? 1
+             : 0;
+}
+
 long PlatformRead(int handle, char* buffer, std::size_t size) {
   DWORD done = 0;
   DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
@@ -185,6 +193,8 @@ void PlatformCloseDirectory(int handle) {
   FindClose(Directories[handle].find);
   Directories[handle].find = INVALID_HANDLE_VALUE;
 }
+
+int PlatformFindsDosNames() { return 1; }
 
 void PlatformAbort() {
   // At once: nothing buffered is written out.

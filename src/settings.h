@@ -10,6 +10,12 @@
 extern std::uint16_t TabSize;
 // The width the rules are wrapped to. Set by -lN, default 80.
 extern std::uint16_t LineWidth;
+// Non-zero: a file name that cannot be opened as written is looked up as
+// DOS would find it (see dos_names.h). Set by --dos-names, default 0.
+extern std::uint16_t DosNames;
+// Non-zero: lines of any length are read whole (see text_file.h). Set by
+// --long-lines, default 0.
+extern std::uint16_t LongLines;
 
 // Puts every setting back to its default, as at the start of a run.
 void ResetSettings();

@@ -4,6 +4,7 @@
 
 #include "messages.h"
 #include "platform.h"
+#include "settings.h"
 
 namespace {
 
@@ -58,6 +59,78 @@ int CutLine(char* line, std::size_t length) {
   return 1;
 }
 
+// Moves the line of `file` to a heap buffer twice as large. Returns 0 when
+// the memory is not there, with the line where it was.
+int GrowLine(TextFile* file) {
+  if (file->wide == nullptr) {
+    char* wide = static_cast<char*>(PlatformAllocate(2 * LINE_BUFFER_SIZE));
+    if (wide == nullptr) return 0;
+    std::memcpy(wide, file->line, LINE_BUFFER_SIZE);
+    file->wide = wide;
+    file->wideSize = 2 * LINE_BUFFER_SIZE;
+    return 1;
+  }
+  if (file->wideSize > static_cast<std::size_t>(-1) / 2) return 0;
+  char* wide =
+      static_cast<char*>(PlatformResize(file->wide, 2 * file->wideSize));
+  if (wide == nullptr) return 0;
+  file->wide = wide;
+  file->wideSize *= 2;
+  return 1;
+}
+
+// A whole line, however long. What StripLineEnd would cut away (from the
+// first CR or NUL on) is read past without being kept, so that memory
+// follows the text of the longest line, not its length. Up to the LF that
+// ends the line the raw bytes are the characters: a CR in front of it would
+// fold into it, but the text ends at that CR all the same.
+LineResult ReadWholeLine(TextFile* file, char** line) {
+  char* text = file->wide != nullptr ? file->wide : file->line;
+  std::size_t size = file->wide != nullptr ? file->wideSize : LINE_BUFFER_SIZE;
+  std::size_t kept = 0;
+  bool keeping = true;
+  bool any = false;
+  while (HaveData(file)) {
+    any = true;
+    const char* start = file->block + file->next;
+    std::size_t available = file->end - file->next;
+    const char* lf =
+        static_cast<const char*>(std::memchr(start, '\n', available));
+    std::size_t before =
+        lf != nullptr ? static_cast<std::size_t>(lf - start) : available;
+    if (keeping) {
+      std::size_t take = before;
+      const void* nul = std::memchr(start, '\0', take);
+      if (nul != nullptr)
+        take = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
+      const void* cr = std::memchr(start, '\r', take);
+      if (cr != nullptr)
+        take = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+      while (kept + take + 1 > size) {
+        if (!GrowLine(file)) {
+          ReportOutOfMemory();
+          return LINE_NO_MEMORY;
+        }
+        text = file->wide;
+        size = file->wideSize;
+      }
+      std::memcpy(text + kept, start, take);
+      kept += take;
+      if (take < before) keeping = false;
+    }
+    file->next += before;
+    if (lf != nullptr) {
+      file->next++;
+      break;
+    }
+  }
+  if (!any) return LINE_END;
+  text[kept] = '\0';
+  file->lineNumber++;
+  *line = text;
+  return LINE_OK;
+}
+
 }  // namespace
 
 int OpenTextFile(TextFile* file, const char* path) {
@@ -67,6 +140,8 @@ int OpenTextFile(TextFile* file, const char* path) {
   file->end = 0;
   file->ended = 0;
   file->total = 0;
+  file->wide = nullptr;
+  file->wideSize = 0;
   file->handle = PlatformOpen(path, &file->size);
   return file->handle >= 0 ? 1 : 0;
 }
@@ -74,6 +149,9 @@ int OpenTextFile(TextFile* file, const char* path) {
 void CloseTextFile(TextFile* file) {
   PlatformClose(file->handle);
   file->handle = -1;
+  PlatformRelease(file->wide);
+  file->wide = nullptr;
+  file->wideSize = 0;
 }
 
 LineResult ReadTextLine(TextFile* file, char* line) {
@@ -121,6 +199,12 @@ LineResult ReadCountedLine(TextFile* file, char* line) {
   if (result == LINE_TOO_LONG)
     ReportLineTooLong(file->path, static_cast<long>(file->lineNumber));
   return result;
+}
+
+LineResult ReadLine(TextFile* file, char** line) {
+  if (LongLines) return ReadWholeLine(file, line);
+  *line = file->line;
+  return ReadCountedLine(file, file->line);
 }
 
 int StripLineEnd(char* line) { return CutLine(line, std::strlen(line)); }

@@ -1,5 +1,6 @@
 // Text files as DOS reads them, on any host: CR LF arrives as LF, a Ctrl-Z
-// byte ends the data, and lines are read through a 256-byte buffer.
+// byte ends the data, and lines are read through a 256-byte buffer; with
+// --long-lines (LongLines) a line of any length is read whole instead.
 #ifndef INCSIFT_TEXT_FILE_H
 #define INCSIFT_TEXT_FILE_H
 
@@ -25,6 +26,9 @@ struct TextFile {
   int ended;         // no more data: end of file, Ctrl-Z or a read error
   long size;         // the size the host gave at the open, or -1
   long total;        // bytes the host has delivered so far
+  char* wide;        // ReadLine's heap buffer for long lines, or null
+  std::size_t wideSize;
+  char line[LINE_BUFFER_SIZE];  // ReadLine's buffer while lines fit in it
   char block[TEXT_BLOCK_SIZE];
 };
 
@@ -33,12 +37,14 @@ struct TextFile {
 // the file is read.
 int OpenTextFile(TextFile* file, const char* path);
 
+// Closes the file and releases what ReadLine took for it.
 void CloseTextFile(TextFile* file);
 
 enum LineResult {
-  LINE_END = 0,      // no more lines
-  LINE_OK = 1,       // `line` holds the line's text
-  LINE_TOO_LONG = 2  // the read filled the buffer with no line end in it
+  LINE_END = 0,       // no more lines
+  LINE_OK = 1,        // `line` holds the line's text
+  LINE_TOO_LONG = 2,  // the read filled the buffer with no line end in it
+  LINE_NO_MEMORY = 3  // a long line found no memory
 };
 
 // Reads the next line into `line`, which has room for LINE_BUFFER_SIZE
@@ -50,6 +56,17 @@ LineResult ReadTextLine(TextFile* file, char* line);
 // ReadTextLine, counting the reads: a line too long is reported, with the
 // file's name and the line's number, before LINE_TOO_LONG is returned.
 LineResult ReadCountedLine(TextFile* file, char* line);
+
+// Reads and counts the next line by the line rule in force, and points
+// `line` at its text, which the caller may change and which stays valid
+// until the next read or the close. Without LongLines this is
+// ReadCountedLine into the file's own buffer. With it the read takes every
+// character up to and including the next LF (or the end of the data), with
+// CR LF, Ctrl-Z and StripLineEnd as ever; only the text in front of the
+// first CR or NUL is kept, in a buffer that grows to the longest such text.
+// Returns LINE_OK, LINE_END, or, after the message ("... too long",
+// "Out of memory"), LINE_TOO_LONG or LINE_NO_MEMORY.
+LineResult ReadLine(TextFile* file, char** line);
 
 // Cuts `line` at its first CR or LF, scanning no further than its first NUL.
 // Returns 1 when it found a CR or LF.

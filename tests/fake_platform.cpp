@@ -37,7 +37,9 @@ bool MemoFailAfter = false;
 long MemoAllocations = 0;
 std::set<void*> MemoLive;
 std::vector<std::string> OpenLog;
+std::vector<std::string> DirectoryLog;
 int MostOpen = 0;
+bool FindsDosNames = false;
 
 bool NextAllocationFails() {
   Allocations++;
@@ -69,7 +71,9 @@ void Reset() {
   MemoAllocations = 0;
   MemoLive.clear();
   OpenLog.clear();
+  DirectoryLog.clear();
   MostOpen = 0;
+  FindsDosNames = false;
 }
 
 void AddFile(const std::string& path, const std::string& bytes) {
@@ -89,6 +93,7 @@ void SetKnownSize(const std::string& path, long size) {
 long ReadCount() { return Reads; }
 const std::string& Output() { return OutputText; }
 const std::string& Errors() { return ErrorText; }
+void SetFindsDosNames(bool finds) { FindsDosNames = finds; }
 void FailOutput() { OutputFails = true; }
 void FailAllocation(int nth) { FailAt = nth; }
 long AllocationCount() { return Allocations; }
@@ -100,6 +105,7 @@ void FailMemoAllocation(int nth, bool after) {
 long MemoAllocationCount() { return MemoAllocations; }
 long MemoLiveBlocks() { return static_cast<long>(MemoLive.size()); }
 const std::vector<std::string>& Opens() { return OpenLog; }
+const std::vector<std::string>& DirectoryOpens() { return DirectoryLog; }
 int MostOpenAtOnce() { return MostOpen; }
 int OpenNow() { return static_cast<int>(Handles.size()); }
 
@@ -120,6 +126,8 @@ int PlatformOpen(const char* path, long* size) {
     MostOpen = static_cast<int>(Handles.size());
   return handle;
 }
+
+int PlatformIsFile(const char* path) { return Files.count(path) != 0; }
 
 long PlatformRead(int handle, char* buffer, std::size_t size) {
   Reads++;
@@ -143,6 +151,7 @@ long PlatformRead(int handle, char* buffer, std::size_t size) {
 void PlatformClose(int handle) { Handles.erase(handle); }
 
 int PlatformOpenDirectory(const char* path) {
+  DirectoryLog.push_back(path);
   if (Listings.count(path) == 0) return -1;
   int handle = NextHandle++;
   Listing[handle] = {path, 0};
@@ -228,3 +237,5 @@ void MemoRelease(void* block) {
   MemoLive.erase(block);
   std::free(block);
 }
+
+int PlatformFindsDosNames() { return FindsDosNames ? 1 : 0; }

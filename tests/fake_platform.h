@@ -39,6 +39,10 @@ long ReadCount();
 const std::string& Output();
 const std::string& Errors();
 
+// Whether the host finds names as DOS does (PlatformFindsDosNames); no
+// until Reset says so.
+void SetFindsDosNames(bool finds);
+
 // Makes every write to standard output fail.
 void FailOutput();
 
@@ -58,6 +62,8 @@ long MemoLiveBlocks();
 
 // Every path opened (or tried), in order.
 const std::vector<std::string>& Opens();
+// Every directory listed (or tried), in order.
+const std::vector<std::string>& DirectoryOpens();
 // The most files open at the same time since Reset.
 int MostOpenAtOnce();
 int OpenNow();

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "dos_names.h"
 #include "fake_platform.h"
 #include "file_slots.h"
 #include "program_state.h"
+#include "settings.h"
+#include "source_kinds.h"
 
 namespace {
 
@@ -68,6 +72,77 @@ TEST(ProgramEntry, ReleasesTheListAfterTheLastArgument) {
   EXPECT_EQ(ProgramEntry(2, argv), 0);
   EXPECT_EQ(fake::Output(), "a.obj:\t\t\ta.c x.h\n");
   EXPECT_EQ(FileSlot, nullptr);
+  EXPECT_EQ(fake::LiveBlocks(), 0);
+}
+
+// Runs the program on `args` from a fresh fake host that `files` were
+// added to, and returns the status.
+int RunOn(std::vector<std::string> args) {
+  FreeFileSlots();
+  ReleaseFileScans();
+  ReleaseDosNames();
+  args.insert(args.begin(), "incsift");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  int status = ProgramEntry(static_cast<int>(args.size()), argv.data());
+  ResetSettings();  // for the tests after this one
+  return status;
+}
+
+TEST(ProgramEntry, HelpNamesEveryOptionAndSourceKind) {
+  fake::Reset();
+  EXPECT_EQ(RunOn({"--help"}), 0);
+  std::string help = fake::Output();
+  for (const char* option : {"-tN", "-lN", "@file", "--dos-names",
+                             "--long-lines", "--help", "--version"})
+    EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos)
+        << option;
+  for (const SourceKind* kind = SourceKinds; kind->Scanner != SCAN_END;
+       kind++) {
+    std::string ext = std::string(" ") + kind->SourceExt + " ";
+    bool listed = false;
+    for (std::size_t at = help.find(ext); at != std::string::npos;
+         at = help.find(ext, at + 1)) {
+      std::size_t line = help.rfind('\n', at) + 1;
+      std::size_t end = help.find('\n', at);
+      listed |= help.compare(line, 2, "  ") == 0 &&
+                help.substr(line, end - line).find(kind->ObjectExt) !=
+                    std::string::npos;
+    }
+    EXPECT_TRUE(listed) << kind->SourceExt;
+  }
+  EXPECT_EQ(fake::Errors(), "");
+}
+
+TEST(ProgramEntry, EveryRunStartsWithoutTheModes) {
+  fake::Reset();
+  fake::AddFile("a.c", std::string(300, 'x') + "\n");
+  DosNames = 1;
+  LongLines = 1;
+  EXPECT_EQ(RunOn({"a.c"}), 1);
+  EXPECT_EQ(fake::Errors(), "incsift: 'a.c' line 1 too long\n");
+  EXPECT_TRUE(fake::DirectoryOpens().empty());
+}
+
+TEST(ProgramEntry, DosNamesOnAHostThatFindsThemItself) {
+  fake::Reset();
+  fake::SetFindsDosNames(true);
+  fake::AddFile("a.c", "#include \"X.H\"\n");
+  fake::AddDirectoryEntry("", "x.h");
+  EXPECT_EQ(RunOn({"--dos-names", "a.c"}), 0);
+  EXPECT_EQ(fake::Output(), "a.obj:\t\t\ta.c X.H\n");
+  EXPECT_TRUE(fake::DirectoryOpens().empty());
+  EXPECT_EQ(fake::LiveBlocks(), 0);
+}
+
+TEST(ProgramEntry, ReleasesTheListingsAfterTheLastArgument) {
+  fake::Reset();
+  fake::AddFile("a.c", "#include \"INC\\X.H\"\n");
+  fake::AddDirectoryEntry("", "inc");
+  fake::AddDirectoryEntry("inc/", "x.h");
+  EXPECT_EQ(RunOn({"--dos-names", "--long-lines", "a.c"}), 0);
+  EXPECT_EQ(fake::Output(), "a.obj:\t\t\ta.c inc/x.h\n");
   EXPECT_EQ(fake::LiveBlocks(), 0);
 }
 

@@ -3,6 +3,7 @@
 #ifndef INCSIFT_TESTS_PROGRAM_STATE_H
 #define INCSIFT_TESTS_PROGRAM_STATE_H
 
+#include "dos_names.h"
 #include "fake_platform.h"
 #include "file_scans.h"
 #include "file_slots.h"
@@ -11,6 +12,7 @@
 inline void ResetProgramState() {
   FreeFileSlots();
   ReleaseFileScans();
+  ReleaseDosNames();
   ResetSettings();
   fake::Reset();
 }

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dos_names.h"
 #include "fake_platform.h"
 #include "file_slots.h"
 #include "program_state.h"
+#include "settings.h"
 #include "source_kinds.h"
 
 namespace {
@@ -149,6 +151,78 @@ TEST_F(Closure, AFailedReadingIsNotKept) {
             "incsift: 'y.h' line 2 too long\n"
             "incsift: 'y.h' line 2 too long\n");
   EXPECT_EQ(fake::Output(), "");
+}
+
+// The modes, switched on part-way through a run as the options do.
+class ClosureModes : public Closure {
+ protected:
+  void TearDown() override {
+    Closure::TearDown();
+    ReleaseDosNames();
+    ResetSettings();
+  }
+  // Adds the file `path` and lists it in its directory.
+  static void AddListed(const std::string& directory, const std::string& name,
+                        const std::string& bytes) {
+    fake::AddFile(directory + name, bytes);
+    fake::AddDirectoryEntry(directory, name);
+  }
+};
+
+TEST_F(ClosureModes, DosNamesListFoundPathsOnceAndListEachDirectoryOnce) {
+  fake::AddDirectoryEntry("", "inc");
+  AddListed("", "main.c",
+            "#include \"INC\\DEFS.H\"\n#include \"inc/defs.h\"\n");
+  AddListed("inc/", "defs.h", "#include \"Inc\\Io.H\"\n#include \"MAIN.C\"\n");
+  AddListed("inc/", "io.h", "#include \"inc\\DEFS.h\"\n");
+  DosNames = 1;
+  EXPECT_EQ(ScanC("MAIN.C"), 1);
+  EXPECT_EQ(ScanC("main.c"), 1);
+  EXPECT_EQ(fake::Output(),
+            "MAIN.OBJ:\t\tMAIN.C inc/defs.h inc/io.h main.c\n"
+            "main.obj:\t\tmain.c inc/defs.h inc/io.h main.c\n");
+  EXPECT_EQ(fake::Errors(), "");
+  EXPECT_EQ(fake::DirectoryOpens(), (std::vector<std::string>{"", "inc/"}));
+  EXPECT_EQ(fake::MostOpenAtOnce(), 1);
+}
+
+TEST_F(ClosureModes, AReadingBeforeDosNamesIsReplayedUnderTheNamesFound) {
+  fake::AddFile("a.c", "#include \"h.h\"\n");
+  AddListed("", "h.h", "#include \"X.H\"\n");
+  AddListed("", "x.h", "#include \"y.h\"\n");
+  fake::AddFile("y.h", "");
+  EXPECT_EQ(ScanC("a.c"), 1);
+  DosNames = 1;
+  EXPECT_EQ(ScanC("a.c"), 1);
+  EXPECT_EQ(fake::Output(),
+            "a.obj:\t\t\ta.c h.h X.H\n"
+            "a.obj:\t\t\ta.c h.h x.h y.h\n");
+  EXPECT_EQ(fake::Errors(), "incsift: Warning: can't open 'X.H'\n");
+}
+
+TEST_F(ClosureModes, AReadingUnderOneLineRuleIsNotReplayedUnderTheOther) {
+  // The short rule reads the second directive as a line of its own; the
+  // long one reads one line, cut at its CR.
+  fake::AddFile("a.c", "#include \"h.h\"\n");
+  fake::AddFile("h.h", "#include \"x.h\"\r" + std::string(240, 'z') +
+                           "#include \"y.h\"\n");
+  EXPECT_EQ(ScanC("a.c"), 1);
+  LongLines = 1;
+  EXPECT_EQ(ScanC("a.c"), 1);
+  EXPECT_EQ(fake::Output(),
+            "a.obj:\t\t\ta.c h.h x.h y.h\n"
+            "a.obj:\t\t\ta.c h.h x.h\n");
+}
+
+TEST_F(ClosureModes, OutOfMemoryFindingANameFailsTheSource) {
+  fake::AddFile("a.c", "#include \"X.H\"\n");
+  fake::AddDirectoryEntry("", "x.h");
+  DosNames = 1;
+  fake::FailAllocation(2);  // the table for the entries of the listing
+  EXPECT_EQ(ScanC("a.c"), 0);
+  EXPECT_EQ(fake::Errors(), "Out of memory\n");
+  EXPECT_EQ(fake::Output(), "");
+  EXPECT_EQ(fake::OpenNow(), 0);
 }
 
 }  // namespace

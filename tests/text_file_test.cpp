@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "settings.h"
 
 using namespace std::string_literals;
 
@@ -169,6 +170,118 @@ TEST(TextFile, MissingFileCannotBeOpened) {
   fake::Reset();
   TextFile file;
   EXPECT_EQ(OpenTextFile(&file, "nothing"), 0);
+}
+
+// Reads `bytes` with ReadLine, `chunk` bytes a host read, and describes
+// every line: its text, "TOO LONG" or "NO MEMORY"; reading stops at the
+// first of those. `lines` counts the lines read.
+Strings ReadLines(const std::string& bytes, std::size_t chunk = 0,
+                  std::int32_t* lines = nullptr) {
+  fake::Reset();
+  fake::SetReadChunk(chunk);
+  fake::AddFile("f", bytes);
+  TextFile file;
+  EXPECT_EQ(OpenTextFile(&file, "f"), 1);
+  Strings read;
+  for (;;) {
+    char* line;
+    LineResult result = ReadLine(&file, &line);
+    if (result == LINE_END) break;
+    if (result != LINE_OK) {
+      read.push_back(result == LINE_TOO_LONG ? "TOO LONG" : "NO MEMORY");
+      break;
+    }
+    read.push_back(line);
+  }
+  if (lines != nullptr) *lines = file.lineNumber;
+  CloseTextFile(&file);
+  EXPECT_EQ(fake::OpenNow(), 0);
+  EXPECT_EQ(fake::LiveBlocks(), 0) << "the line's buffer is released";
+  return read;
+}
+
+class LongLineReading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    LongLines = 1;
+  }
+  void TearDown() override { ResetSettings(); }
+};
+
+TEST_F(LongLineReading, ReadsLinesOfAnyLengthWhole) {
+  const Case cases[] = {
+      {"short lines as ever", "a\nb\r\nc", {"a", "b", "c"}},
+      {"255 characters and LF", X(255) + "\nz", {X(255), "z"}},
+      {"long lines in a row",
+       X(300) + "\n" + X(100000) + "\r\n" + X(1000),
+       {X(300), X(100000), X(1000)}},
+      {"a lone CR cuts the text, the line goes on to its LF",
+       X(100) + "\r" + X(300) + "\nz\n",
+       {X(100), "z"}},
+      {"a NUL cuts the text", X(300) + "\0"s + X(300) + "\nz", {X(300), "z"}},
+      {"Ctrl-Z ends the data in a long line",
+       X(300) + "\x1a" + X(10) + "\nz\n",
+       {X(300)}},
+      {"CR LF behind a long line", X(500) + "\r\n" + "\r\n", {X(500), ""}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {0, 1, 7, 256}) {
+      EXPECT_EQ(ReadLines(c.bytes, chunk), c.lines)
+          << c.what << ", chunk " << chunk;
+    }
+  }
+}
+
+TEST_F(LongLineReading, CountsLines) {
+  std::int32_t lines = 0;
+  ReadLines("a\n" + X(1000) + "\n\nb", 0, &lines);
+  EXPECT_EQ(lines, 4);
+}
+
+TEST_F(LongLineReading, KeepsOnlyTheText) {
+  // What a CR or a NUL cuts away takes no memory.
+  ReadLines("a\0"s + std::string(100000, '\0') + "\n" + "b\r" + X(100000));
+  EXPECT_EQ(fake::AllocationCount(), 0);
+  // A longer text grows the buffer by doubling, once for all lines.
+  ReadLines(X(300) + "\n" + X(4000) + "\n" + X(2000) + "\n");
+  EXPECT_EQ(fake::AllocationCount(), 4);  // 512 to 4096 bytes
+}
+
+TEST_F(LongLineReading, OutOfMemoryIsReported) {
+  for (int nth : {1, 2}) {  // the first buffer, then its growth
+    fake::Reset();
+    fake::FailAllocation(nth);
+    fake::AddFile("f", "ok\n" + X(600) + "\nnever\n");
+    TextFile file;
+    ASSERT_EQ(OpenTextFile(&file, "f"), 1);
+    char* line;
+    ASSERT_EQ(ReadLine(&file, &line), LINE_OK);
+    EXPECT_STREQ(line, "ok");
+    EXPECT_EQ(ReadLine(&file, &line), LINE_NO_MEMORY) << nth;
+    EXPECT_EQ(fake::Errors(), "Out of memory\n");
+    CloseTextFile(&file);
+    EXPECT_EQ(fake::LiveBlocks(), 0);
+  }
+}
+
+TEST_F(LongLineReading, TheRuleInForceAtEachRead) {
+  // Without the option ReadLine is the 255-character rule, message and all;
+  // switched on part-way, the reads after it are whole.
+  LongLines = 0;
+  EXPECT_EQ(ReadLines("a\n" + X(300) + "\n"), (Strings{"a", "TOO LONG"}));
+  EXPECT_EQ(fake::Errors(), "incsift: 'f' line 2 too long\n");
+  fake::Reset();
+  fake::AddFile("f", "a\n" + X(300) + "\n");
+  TextFile file;
+  ASSERT_EQ(OpenTextFile(&file, "f"), 1);
+  char* line;
+  ASSERT_EQ(ReadLine(&file, &line), LINE_OK);
+  LongLines = 1;
+  ASSERT_EQ(ReadLine(&file, &line), LINE_OK);
+  EXPECT_EQ(std::string(line), X(300));
+  EXPECT_EQ(file.lineNumber, 2);
+  CloseTextFile(&file);
 }
 
 TEST(StripLineEnd, CutsAtFirstCrOrLfBeforeAnyNul) {

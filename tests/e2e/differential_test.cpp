@@ -1,7 +1,10 @@
 // The program against a build of it that reads every file afresh wherever
 // it is met, on many generated trees: cycles, missing files, names that
 // differ in case only, both matchers, options and response files, and
-// failures part-way through. Output, messages and status must be the same.
+// failures part-way through; and once more with --dos-names and
+// --long-lines switched on part-way, names in other cases and with
+// backslashes, and lines that only one of the line rules reads whole.
+// Output, messages and status must be the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -41,25 +44,44 @@ std::string IncludeLine(Random& r, const std::string& name) {
   }
 }
 
-std::string Body(Random& r) {
+// Spellings of the headers above as a DOS source might write them.
+const char* const DOS_SPELLINGS[] = {
+    "B.H",   "Sub\\F.H", "SUB/f.h", "c.H",   ".\\d.h", "sub\\..\\e.h",
+    "G.INC", "DIR.H",    "Gone.h",  "sub\\", "X.ASM"};
+
+std::string Header(Random& r, bool modes) {
+  if (modes && r.OneIn(3))
+    return DOS_SPELLINGS[r.Below(sizeof DOS_SPELLINGS / sizeof *DOS_SPELLINGS)];
+  return HEADERS[r.Below(sizeof HEADERS / sizeof *HEADERS)];
+}
+
+std::string Body(Random& r, bool modes = false) {
   std::string body;
   int lines = static_cast<int>(r.Below(8));
   for (int i = 0; i < lines; i++) {
     const char* end = r.OneIn(2) ? "\r\n" : "\n";
     if (r.OneIn(4)) {
       body += "int x;";
+    } else if (modes && r.OneIn(4)) {
+      // One line under --long-lines, cut at its CR; without the option the
+      // read ends at the 255th character and the second directive is a line
+      // of its own.
+      std::string first = IncludeLine(r, Header(r, modes));
+      body += first + "\r" + std::string(254 - first.size(), 'z') +
+              IncludeLine(r, Header(r, modes));
     } else {
-      body +=
-          IncludeLine(r, HEADERS[r.Below(sizeof HEADERS / sizeof *HEADERS)]);
+      body += IncludeLine(r, Header(r, modes));
     }
     body += end;
   }
-  if (r.OneIn(25)) body += std::string(260, 'z') + "\n";  // too long
+  if (r.OneIn(modes ? 20 : 25))
+    body += std::string(260, 'z') + "\n";  // too long
   if (r.OneIn(10)) body += "\x1a#include \"e.h\"\n";
   return body;
 }
 
-std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args) {
+std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args,
+                            bool modes = false) {
   std::vector<e2e::File> files;
   for (const char* name : HEADERS) {
     std::string n = name;
@@ -70,16 +92,25 @@ std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args) {
       files.push_back({n, "", e2e::DIRECTORY});
       continue;
     }
-    if (!r.OneIn(6)) files.push_back({n, Body(r)});
+    if (!r.OneIn(6)) files.push_back({n, Body(r, modes)});
   }
   for (const char* name : SOURCES)
-    if (!r.OneIn(8)) files.push_back({name, Body(r)});
+    if (!r.OneIn(8)) files.push_back({name, Body(r, modes)});
 
   std::string response;
   int count = 1 + static_cast<int>(r.Below(8));
   for (int i = 0; i < count; i++) {
     std::string arg;
-    switch (r.Below(6)) {
+    switch (r.Below(modes ? 9 : 6)) {
+      case 6:
+        arg = "--dos-names";
+        break;
+      case 7:
+        arg = "--long-lines";
+        break;
+      case 8:
+        arg = r.OneIn(2) ? "MAIN.C" : "Sub\\..\\Two.cpp";
+        break;
       case 0:
         arg = "-t" + std::to_string(1 + r.Below(12));
         break;
@@ -102,7 +133,7 @@ std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args) {
   return files;
 }
 
-TEST(Differential, CachedAndFreshReadingsAgree) {
+void CompareOnTrees(bool modes) {
   SKIP_UNLESS_POSIX();  // the build that reads afresh is a POSIX one
   // Under a memory checker every run is slow: fewer trees there.
   std::uint64_t trees = std::getenv("INCSIFT_RUN_UNDER") != nullptr ? 20 : 300;
@@ -110,7 +141,7 @@ TEST(Differential, CachedAndFreshReadingsAgree) {
   for (std::uint64_t seed = 1; seed <= trees && differing < 3; seed++) {
     Random r{seed};
     std::vector<std::string> args;
-    std::vector<e2e::File> files = Tree(r, &args);
+    std::vector<e2e::File> files = Tree(r, &args, modes);
     e2e::Result fast = e2e::Run(e2e::Binary(), files, args, e2e::CAPTURED);
     e2e::Result fresh =
         e2e::Run(INCSIFT_FRESH_BINARY, files, args, e2e::CAPTURED);
@@ -123,6 +154,12 @@ TEST(Differential, CachedAndFreshReadingsAgree) {
                       << fresh.status;
     if (!same) differing++;
   }
+}
+
+TEST(Differential, CachedAndFreshReadingsAgree) { CompareOnTrees(false); }
+
+TEST(Differential, CachedAndFreshReadingsAgreeWithTheModes) {
+  CompareOnTrees(true);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ std::string Binary() {
 
 Result Run(const std::string& binary, const std::vector<File>& files,
            const std::vector<std::string>& args, OutputTarget output,
-           bool closeInput) {
+           bool closeInput, bool unprivileged) {
   Result result;
   char base[] = "/tmp/incsift-e2e-XXXXXX";
   if (mkdtemp(base) == nullptr) {
@@ -109,6 +109,15 @@ Result Run(const std::string& binary, const std::vector<File>& files,
         ADD_FAILURE() << "setxattr " << path << ": " << std::strerror(errno);
     }
   }
+  // Children before the directories that hold them, so that a directory
+  // without permissions is still made whole.
+  for (auto file = files.rbegin(); file != files.rend(); ++file) {
+    if (file->mode >= 0 && chmod((work + "/" + file->path).c_str(),
+                                 static_cast<mode_t>(file->mode)) != 0)
+      ADD_FAILURE() << "chmod " << file->path;
+  }
+  bool dropping = unprivileged && geteuid() == 0;
+  if (dropping) chmod(root.c_str(), 0755);
   std::string outPath = root + "/stdout", errPath = root + "/stderr";
   std::string logPath = root + "/wrapper.log";
 
@@ -173,6 +182,7 @@ Result Run(const std::string& binary, const std::vector<File>& files,
     for (const std::string& arg : args)
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    if (dropping && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     execvp(program.c_str(), argv.data());
     _exit(127);
   }
@@ -189,6 +199,12 @@ Result Run(const std::string& binary, const std::vector<File>& files,
   result.err = ReadAll(errPath);
   std::string log = ReadAll(logPath);
   if (!log.empty()) ADD_FAILURE() << "the wrapper reported:\n" << log;
+  // Permissions back first, for a runner that is not root.
+  for (const File& file : files) {
+    if (file.mode >= 0)
+      chmod((work + "/" + file.path).c_str(),
+            file.type == DIRECTORY ? 0755 : 0644);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return result;
@@ -239,7 +255,8 @@ std::string Visible(const std::string& bytes) {
 void Check(const Case& c) {
   if (OnWindows() && (c.posixOnly || c.output != CAPTURED))
     GTEST_SKIP() << "POSIX behaviour only";
-  Result result = Run(Binary(), c.files, c.args, c.output);
+  Result result =
+      Run(Binary(), c.files, c.args, c.output, false, c.unprivileged);
   EXPECT_EQ(Visible(result.out), Visible(AsWritten(c.out)))
       << "standard output";
   EXPECT_EQ(Visible(result.err), Visible(AsWritten(c.err))) << "standard error";

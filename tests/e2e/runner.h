@@ -31,6 +31,7 @@ struct File {
   std::string bytes;
   FileType type = REGULAR;
   unsigned attributes = 0;
+  int mode = -1;  // permission bits set once every file is made; -1: as made
 };
 
 enum OutputTarget {
@@ -50,6 +51,9 @@ struct Case {
   int status = 0;
   OutputTarget output = CAPTURED;
   bool posixOnly = false;  // shows what only a POSIX host does
+  // Run as an unprivileged user when the tests run as root, so that
+  // permission bits are enforced.
+  bool unprivileged = false;
 };
 
 // Whether the binary under test is the Windows build (INCSIFT_WINDOWS_BUILD
@@ -77,7 +81,7 @@ inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 // Runs `binary` in a new temporary directory made from `files`.
 Result Run(const std::string& binary, const std::vector<File>& files,
            const std::vector<std::string>& args, OutputTarget output,
-           bool closeInput = false);
+           bool closeInput = false, bool unprivileged = false);
 
 // Runs the Windows start-up on the raw command line `commandLine` (the
 // program's name included) through the launcher beside incsift.exe.

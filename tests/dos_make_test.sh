@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# A DOS-style tree, generated here: every include line names its file in
+# upper case with backslashes, while the files on disk are in lower or mixed
+# case, and one header has a line longer than 254 characters. A make reads
+# the rules that "incsift --dos-names --long-lines @sources.rsp" writes for
+# it and, after each header is touched, rebuilds exactly the targets whose
+# closure holds that header.
+# Usage: dos_make_test.sh INCSIFT gnu|bsd
+set -euo pipefail
+incsift=$1
+flavour=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL ($flavour make, DOS tree): $*"; exit 1; }
+
+# The headers as they are on disk, and what each includes (by number).
+headers=(include/defs.h include/sys/io.h include/sys/port.h
+         include/gfx/video.h include/gfx/palette.h include/gfx/font.h
+         Lib/util.h Lib/Str.h include/asm/macros.inc include/asm/ports.inc
+         res/resource.h)
+declare -A includes=(
+  [0]="" [1]="0 2" [2]="0" [3]="4 5 0" [4]="0" [5]="7" [6]="7 0" [7]="6"
+  [8]="9" [9]="" [10]="0"
+)
+# The sources as the makefile names them, and the headers each includes.
+sources=(src/main.c src/io.c src/video.cpp src/util.c src/boot.asm
+         src/app.rc src/plain.c)
+declare -A direct=(
+  [src/main.c]="1 3" [src/io.c]="1" [src/video.cpp]="3" [src/util.c]="6"
+  [src/boot.asm]="8" [src/app.rc]="10 4" [src/plain.c]=""
+)
+
+# How a DOS source writes a name: upper case, backslashes.
+dos() { local name=${1^^}; echo "${name//\//\\}"; }
+# The include lines for the headers numbered $2..., in the syntax of $1.
+lines() {
+  local syntax=$1; shift
+  for i in "$@"; do
+    if [ "$syntax" = asm ]; then
+      printf 'INCLUDE %s\r\n' "$(dos "${headers[$i]}")"
+    else
+      printf '#include "%s"\r\n' "$(dos "${headers[$i]}")"
+    fi
+  done
+}
+syntax_of() { case $1 in *.asm|*.inc) echo asm ;; *) echo c ;; esac; }
+
+mkdir -p include/sys include/gfx include/asm Lib res src
+for i in "${!headers[@]}"; do
+  h=${headers[$i]}
+  # shellcheck disable=SC2086
+  lines "$(syntax_of "$h")" ${includes[$i]} > "$h"
+done
+printf '/* %s */\r\n' "$(printf '=%.0s' $(seq 300))" >> include/gfx/video.h
+for s in "${sources[@]}"; do
+  # shellcheck disable=SC2086
+  lines "$(syntax_of "$s")" ${direct[$s]} > "$s"
+done
+printf '%s\r\n' "${sources[@]}" > sources.rsp
+
+target_of() {
+  case $1 in
+    *.rc) echo "${1%.*}.res" ;;
+    *) echo "${1%.*}.obj" ;;
+  esac
+}
+targets=$(for s in "${sources[@]}"; do target_of "$s"; done | tr '\n' ' ')
+
+cat > Makefile <<EOF
+TARGETS = $targets
+all: \$(TARGETS)
+%.obj: %.c ; @echo "compile \$<" && touch \$@
+%.obj: %.cpp ; @echo "compile \$<" && touch \$@
+%.obj: %.asm ; @echo "compile \$<" && touch \$@
+%.res: %.rc ; @echo "compile \$<" && touch \$@
+include depend.mk
+EOF
+cat > Makefile.bsd <<EOF
+TARGETS = $targets
+.SUFFIXES: .c .cpp .asm .rc .obj .res
+all: \${TARGETS}
+.c.obj .cpp.obj .asm.obj .rc.res:
+	@echo "compile \${.IMPSRC}" && touch \${.TARGET}
+EOF
+if [ "$flavour" = gnu ]; then
+  mk() { make -s "$@" 2>&1; }
+  rules=depend.mk
+else
+  mk() { bmake -f Makefile.bsd "$@" 2>&1; }
+  rules=.depend
+fi
+compiled() { grep -o 'compile [^"]*' | sort | tr '\n' ' ' || true; }
+
+# The closure of a source: every header it reaches, by number.
+closure() {
+  local -A seen=()
+  local queue=(${direct[$1]}) i
+  while [ ${#queue[@]} -gt 0 ]; do
+    i=${queue[0]}
+    queue=("${queue[@]:1}")
+    [ -n "${seen[$i]:-}" ] && continue
+    seen[$i]=1
+    # shellcheck disable=SC2206
+    queue+=(${includes[$i]})
+  done
+  echo "${!seen[@]}"
+}
+
+# Without the option the rules name the headers as written, so make
+# cannot find them: the test below would have nothing to find.
+"$incsift" @sources.rsp > "$rules" 2>/dev/null
+grep -q 'include/gfx/palette.h' "$rules" && fail "found paths without --dos-names"
+
+"$incsift" --dos-names --long-lines @sources.rsp > "$rules" 2> errors ||
+  fail "incsift failed: $(cat errors)"
+[ ! -s errors ] || fail "incsift warned: $(cat errors)"
+
+touch -d '2001-01-01 00:00' $(find . -type f)
+built=$(mk | compiled)
+expected=$(for s in "${sources[@]}"; do echo "compile $s"; done | sort | tr '\n' ' ')
+[ "$built" = "$expected" ] || fail "first build: $built"
+touch -d '2002-01-01 00:00' $targets "$rules"
+again=$(mk -n | compiled)
+[ -z "$again" ] || fail "a second build wants: $again"
+
+for i in "${!headers[@]}"; do
+  want=""
+  for s in "${sources[@]}"; do
+    for j in $(closure "$s"); do
+      [ "$j" = "$i" ] && want+="compile $s"$'\n'
+    done
+  done
+  want=$(printf '%s' "$want" | sort | tr '\n' ' ')
+  touch -d '2003-01-01 00:00' "${headers[$i]}"
+  got=$(mk -n | compiled)
+  touch -d '2001-01-01 00:00' "${headers[$i]}"
+  [ "$got" = "$want" ] ||
+    fail "after touching ${headers[$i]}: make -n wants '$got', expected '$want'"
+done
+echo "$flavour make test on a DOS tree passed"
