@@ -19,8 +19,16 @@ struct RunResult {
 
 // A tree where the memo has work: headers shared by several sources and
 // both matchers, a cycle, a missing file, a file that is both a source and
-// an include, and a last source that fails part-way.
+// an include, and a last source that fails part-way. With --long-lines and
+// then --dos-names switched on part-way, Z.H and SUB\\V.H are found and
+// the long line of sub/v.h is read whole.
 void AddTree() {
+  for (const char* name : {"a.c", "b.c", "x.h", "y.h", "z.h", "m.inc", "w.inc",
+                           "c.h", "s.asm", "bad.c", "q.h", "sub"})
+    fake::AddDirectoryEntry("", name);
+  fake::AddDirectoryEntry("sub/", "v.h");
+  fake::AddFile("sub/v.h", "#include \"Y.H\"\n" + std::string(300, 'v') + "\n");
+  fake::AddFile("d.c", "#include \"Z.H\"\n#include \"SUB\\V.H\"\n");
   fake::AddFile("a.c", "#include \"x.h\"\n#include \"gone.h\"\n");
   fake::AddFile("b.c",
                 "#include \"y.h\"\n#include \"a.c\"\n#include \"x.h\"\n");
@@ -37,10 +45,17 @@ void AddTree() {
   fake::AddFile("q.h", "#include \"c.h\"\n");
 }
 
-RunResult RunTree() {
-  const char* args[] = {"incsift", "a.c", "b.c",   "s.asm", "-l30",
-                        "a.c",     "b.c", "s.asm", "bad.c", "a.c"};
-  std::vector<std::string> copies(std::begin(args), std::end(args));
+RunResult RunTree(bool modes = false) {
+  std::vector<std::string> copies = {"incsift", "a.c", "b.c",   "s.asm", "-l30",
+                                     "a.c",     "b.c", "s.asm", "d.c"};
+  if (modes) {
+    for (const char* arg :
+         {"--long-lines", "d.c", "--dos-names", "d.c", "a.c", "b.c", "d.c"})
+      copies.push_back(arg);
+  }
+  copies.push_back("bad.c");
+  copies.push_back("gone.c");  // fails the run, if bad.c has not
+  copies.push_back("a.c");
   std::vector<char*> argv;
   for (std::string& arg : copies) argv.push_back(&arg[0]);
   argv.push_back(nullptr);
@@ -60,36 +75,81 @@ class FileScans : public ::testing::Test {
 // Whatever allocation of the memo fails, the run is the run without a
 // memo: the same rules, messages and status, and nothing left behind.
 TEST_F(FileScans, EveryMemoAllocationThatFailsGivesTheResultOfReadingAfresh) {
-  fake::FailMemoAllocation(1, true);
-  RunResult afresh = RunTree();
-  ASSERT_EQ(afresh.status, 1);
-  ASSERT_NE(afresh.out, "");
+  for (bool modes : {false, true}) {
+    ResetProgramState();
+    AddTree();
+    fake::FailMemoAllocation(1, true);
+    RunResult afresh = RunTree(modes);
+    ASSERT_EQ(afresh.status, 1);
+    ASSERT_NE(afresh.out, "");
 
-  ResetProgramState();
-  AddTree();
-  RunResult kept = RunTree();
-  long points = fake::MemoAllocationCount();
-  EXPECT_EQ(kept.out, afresh.out);
-  EXPECT_EQ(kept.err, afresh.err);
-  EXPECT_EQ(kept.status, afresh.status);
-  ASSERT_GT(points, 3);
+    ResetProgramState();
+    AddTree();
+    RunResult kept = RunTree(modes);
+    long points = fake::MemoAllocationCount();
+    EXPECT_EQ(kept.out, afresh.out);
+    EXPECT_EQ(kept.err, afresh.err);
+    EXPECT_EQ(kept.status, afresh.status);
+    ASSERT_GT(points, 3);
+    if (modes) {
+      EXPECT_NE(kept.out.find("sub/v.h"), std::string::npos) << kept.out;
+    }
 
-  for (long nth = 1; nth <= points; nth++) {
-    for (bool after : {false, true}) {
-      ResetProgramState();
-      AddTree();
-      fake::FailMemoAllocation(static_cast<int>(nth), after);
-      RunResult failed = RunTree();
-      EXPECT_EQ(failed.out, afresh.out) << nth << " " << after;
-      EXPECT_EQ(failed.err, afresh.err) << nth << " " << after;
-      EXPECT_EQ(failed.status, afresh.status) << nth << " " << after;
-      EXPECT_EQ(fake::MemoLiveBlocks(), 0) << nth << " " << after;
-      EXPECT_EQ(fake::LiveBlocks(), 0) << nth << " " << after;
+    for (long nth = 1; nth <= points; nth++) {
+      for (bool after : {false, true}) {
+        ResetProgramState();
+        AddTree();
+        fake::FailMemoAllocation(static_cast<int>(nth), after);
+        RunResult failed = RunTree(modes);
+        EXPECT_EQ(failed.out, afresh.out) << nth << " " << after;
+        EXPECT_EQ(failed.err, afresh.err) << nth << " " << after;
+        EXPECT_EQ(failed.status, afresh.status) << nth << " " << after;
+        EXPECT_EQ(fake::MemoLiveBlocks(), 0) << nth << " " << after;
+        EXPECT_EQ(fake::LiveBlocks(), 0) << nth << " " << after;
+      }
     }
   }
 }
 
 // Once for each matcher that meets it.
+// With --dos-names each name as written and each name found is numbered:
+// a failure at any point of either gives the result of reading afresh.
+TEST_F(FileScans, EveryMemoFailureWhileFindingNamesGivesTheAfreshResult) {
+  auto tree = [] {
+    ResetProgramState();
+    std::string source;
+    for (int i = 0; i < 150; i++) {
+      std::string name = "h" + std::to_string(1000 + i) + ".h";
+      fake::AddFile(name, "");
+      fake::AddDirectoryEntry("", name);
+      source += "#include \"H" + std::to_string(1000 + i) + ".H\"\n";
+    }
+    fake::AddFile("d.c", source);
+  };
+  auto run = [] {
+    char name[] = "incsift", option[] = "--dos-names", source[] = "d.c";
+    char* argv[] = {name, option, source, source, nullptr};
+    int status = ProgramEntry(4, argv);
+    return RunResult{fake::Output(), fake::Errors(), status};
+  };
+  tree();
+  fake::FailMemoAllocation(1, true);
+  RunResult afresh = run();
+  ASSERT_EQ(afresh.status, 0);
+  ASSERT_NE(afresh.out.find(" h1149.h\n"), std::string::npos);
+  tree();
+  run();
+  long points = fake::MemoAllocationCount();
+  for (long nth = 1; nth <= points; nth++) {
+    tree();
+    fake::FailMemoAllocation(static_cast<int>(nth));
+    RunResult failed = run();
+    EXPECT_EQ(failed.out, afresh.out) << nth;
+    EXPECT_EQ(failed.err, afresh.err) << nth;
+    EXPECT_EQ(failed.status, afresh.status) << nth;
+  }
+}
+
 TEST_F(FileScans, ASharedFileIsReadOnceAndAMissingOneTriedOnce) {
   RunTree();
   int xReads = 0, goneTries = 0;
