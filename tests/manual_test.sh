@@ -2,9 +2,10 @@
 # The manual page as man renders it: every section a user looks for is there,
 # DIAGNOSTICS shows every message the program writes, and EXAMPLES holds the
 # README's GNU make recipe.
-# Usage: manual_test.sh TOP_DIR
+# Usage: manual_test.sh TOP_DIR INCSIFT
 set -euo pipefail
 top=$(cd "$1" && pwd)
+incsift=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 fail() { echo "FAIL: $*"; failed=1; }
 failed=0
 page=$(LC_ALL=C MANWIDTH=1000 man -l "$top/doc/incsift.1" 2>&1)
@@ -15,14 +16,40 @@ for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "SOURCE FILES" "INPUT FILES" OU
   [ -n "$(section "$heading")" ] || fail "no section $heading"
 done
 
-# Each format the program hands to ReportError, with its conversions standing
-# for the italic words of the page.
+# Each message as the program writes it, provoked here, with the case's own
+# text standing for the page's italic word.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+printf '#include "missing.h"\n' >"$scratch/warn.c"
+printf '%0300d\n' 0 >"$scratch/long.c"
+: >"$scratch/ok.c"
+seq 16369 | sed 's/.*/#include "&.h"/' >"$scratch/many.c"
 diagnostics=$(section DIAGNOSTICS | sed 's/^ *//')
-while IFS= read -r format; do
-  pattern=$(printf '%s' "$format" | sed -e 's/[][\.*^$+?(){}|]/\\&/g' -e 's/%l\{0,1\}[sd]/[a-zA-Z]+/g')
-  printf '%s\n' "$diagnostics" | grep -Eqx -- "$pattern" || fail "DIAGNOSTICS does not show the message \"$format\""
-done < <(cat "$top"/src/*.cpp | tr '\n' ' ' | grep -o 'ReportError("[^"]*"' |
-         sed -e 's/^ReportError("//' -e 's/"$//' -e 's/\\n$//' | grep -vx '%s' | sort -u)
+escape() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
+# shows VARIABLES OUTPUT ARGUMENT...: incsift ARGUMENT... with its standard
+# output sent to OUTPUT writes one message, which the page shows with each of
+# the words VARIABLES in italics.
+shows() {
+  local variables=$1 output=$2
+  shift 2
+  local message
+  message=$(cd "$scratch" && "$incsift" "$@" 2>&1 >"$output") || true
+  [ "$(printf '%s\n' "$message" | wc -l)" -eq 1 ] && [ -n "$message" ] ||
+    { fail "incsift $* does not write one message: $message"; return; }
+  local pattern variable
+  pattern=$(escape "$message")
+  for variable in $variables; do pattern=${pattern//"$(escape "$variable")"/[a-zA-Z]+}; done
+  printf '%s\n' "$diagnostics" | grep -Eqx -- "$pattern" || fail "DIAGNOSTICS does not show \"$message\""
+}
+shows missing.h /dev/null warn.c
+shows none.c /dev/null none.c
+shows "long.c 1" /dev/null long.c
+shows foo /dev/null foo
+shows -x /dev/null -x
+shows 0 /dev/null -t0 ok.c
+shows x /dev/null -lx ok.c
+shows "" /dev/null many.c
+shows "" /dev/full ok.c
 
 # The README's GNU make recipe, line by line, blanks squeezed.
 squeeze() { sed -e 's/[[:space:]]\{1,\}/ /g' -e 's/^ //' -e 's/ $//' -e '/^$/d'; }
