@@ -225,6 +225,27 @@ def hostile_memory(root, incsift):
             "%s --dos-names --long-lines -l0 a.c" % incsift, d)))
 
 
+def machine():
+    """One line on what the figures were measured on."""
+    cpu = "unknown processor"
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    gcc = subprocess.run(["gcc", "-dumpfullversion"], capture_output=True,
+                         text=True).stdout.strip()
+    makedepend = ""
+    if shutil.which("dpkg-query"):
+        makedepend = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "xutils-dev"],
+                                    capture_output=True, text=True).stdout.strip()
+    return "machine: %s, %d cores, %s %s; gcc %s, makedepend from xutils-dev %s" % (
+        cpu, len(os.sched_getaffinity(0)), os.uname().sysname, os.uname().release,
+        gcc, makedepend or "(version unknown)")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--incsift", default=os.path.join(HERE, "..", "build", "incsift"))
@@ -237,6 +258,7 @@ def main():
     if not os.path.exists("/usr/bin/time"):
         sys.exit("bench: /usr/bin/time is missing (Debian: time)")
     runs = 5 if a.quick else 20
+    print(machine())
     root = tempfile.mkdtemp(prefix="incsift-bench-")
     try:
         floor = build_floor(root)

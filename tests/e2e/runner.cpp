@@ -254,7 +254,7 @@ std::string Visible(const std::string& bytes) {
 
 void Check(const Case& c) {
   if (OnWindows() && (c.posixOnly || c.output != CAPTURED))
-    GTEST_SKIP() << "POSIX behaviour only";
+    GTEST_SKIP() << "POSIX behaviour only: not run against the Windows build";
   Result result =
       Run(Binary(), c.files, c.args, c.output, false, c.unprivileged);
   EXPECT_EQ(Visible(result.out), Visible(AsWritten(c.out)))

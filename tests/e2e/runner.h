@@ -64,9 +64,11 @@ bool OnWindows();
 std::string AsWritten(const std::string& text);
 
 // Skips the current test when the binary is the Windows build.
-#define SKIP_UNLESS_POSIX()                                       \
-  do {                                                            \
-    if (e2e::OnWindows()) GTEST_SKIP() << "POSIX behaviour only"; \
+#define SKIP_UNLESS_POSIX()                                             \
+  do {                                                                  \
+    if (e2e::OnWindows())                                               \
+      GTEST_SKIP()                                                      \
+          << "POSIX behaviour only: not run against the Windows build"; \
   } while (0)
 
 struct Result {

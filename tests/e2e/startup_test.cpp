@@ -124,7 +124,9 @@ const StartUpCase Cases[] = {
 class StartUp : public ::testing::TestWithParam<StartUpCase> {};
 
 TEST_P(StartUp, Run) {
-  if (!e2e::OnWindows()) GTEST_SKIP() << "needs the Windows build";
+  if (!e2e::OnWindows())
+    GTEST_SKIP() << "a Windows start-up row: it runs against incsift.exe "
+                    "under Wine, as wine.*, with -DINCSIFT_WINDOWS_BUILD";
   const StartUpCase& c = GetParam();
   e2e::Result result = e2e::RunRaw(c.files, "incsift.exe " + c.commandLine);
   EXPECT_EQ(e2e::Visible(result.out), e2e::Visible(e2e::AsWritten(c.out)));
