@@ -9,6 +9,7 @@ std::uint16_t SlotsAllocated = 0;
 std::uint16_t SlotCount = 0;
 char** FileSlot = nullptr;
 const std::uint32_t* SlotNumbers = nullptr;
+const std::uint32_t* SlotLengths = nullptr;
 
 namespace {
 
@@ -101,6 +102,7 @@ int InitFileSlots() {
   }
   std::memset(Index->table, 0, sizeof Index->table);
   SlotNumbers = Index->number;
+  SlotLengths = Index->length;
   for (std::uint16_t i = 0; i < SLOT_CHUNK; i++) FileSlot[i] = nullptr;
   SlotCount = 0;
   SlotsAllocated = SLOT_CHUNK;
@@ -127,6 +129,7 @@ void FreeFileSlots() {
   PlatformRelease(Index);
   Index = nullptr;
   SlotNumbers = nullptr;
+  SlotLengths = nullptr;
 }
 
 int AddFileSlot(const char* name) {
@@ -162,5 +165,3 @@ int AddNumberedSlot(const char* name, std::size_t length,
          static_cast<std::uint16_t>(position));
   return 1;
 }
-
-std::size_t SlotLength(std::uint16_t slot) { return Index->length[slot]; }

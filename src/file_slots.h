@@ -59,12 +59,23 @@ int AddNumberedSlot(const char* name, std::size_t length, std::uint32_t number);
 // never moved; null while the list does not exist. Only read.
 extern const std::uint32_t* SlotNumbers;
 
+// The lengths in bytes of the names: SlotLengths[slot] for a slot below
+// SlotCount. Made with the list, never moved; null while the list does not
+// exist. Only read.
+extern const std::uint32_t* SlotLengths;
+
 // The number that FileSlot[slot] was added with, or NO_NUMBER.
 inline std::uint32_t SlotNumber(std::uint16_t slot) {
   return SlotNumbers[slot];
 }
 
+// Whether FileSlot[slot] is held and was added with `number`; any slot may
+// be asked about, listed or not, while the list exists.
+inline bool SlotHolds(std::uint16_t slot, std::uint32_t number) {
+  return slot < SlotCount && SlotNumbers[slot] == number;
+}
+
 // The length in bytes of the name at FileSlot[slot], slot < SlotCount.
-std::size_t SlotLength(std::uint16_t slot);
+inline std::size_t SlotLength(std::uint16_t slot) { return SlotLengths[slot]; }
 
 #endif
