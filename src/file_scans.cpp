@@ -17,12 +17,6 @@ namespace {
 // that cannot be kept whole is not kept at all, so that the file is read
 // again wherever it is met.
 
-enum FileState : std::uint8_t {
-  UNKNOWN = 0,  // not read this way yet
-  MISSING = 1,  // could not be opened
-  READ = 2      // read to its end; its yields are kept
-};
-
 // A file is read one way for each matcher and each line rule, since either
 // may change what its lines yield.
 const int READINGS = 2 * MATCHER_COUNT;
@@ -42,22 +36,27 @@ struct Name {
   std::uint32_t hash;
 };
 
-// What one reading of a file yielded: Yields[first] onward, `count` of them.
+// What one reading of a file yielded: the `count` names from Yields[first]
+// on, when it was read to its end; else NOT_READ or NOT_OPENED in `count`.
 struct Kept {
-  std::size_t first;
+  std::uint32_t first;
   std::uint32_t count;
-  FileState state;
 };
+
+const std::uint32_t NOT_READ = 0xFFFFFFFFu;    // not read this way yet
+const std::uint32_t NOT_OPENED = 0xFFFFFFFEu;  // could not be opened
+// Yields are kept only below this place, so that every first and count is.
+const std::size_t YIELD_LIMIT = NOT_OPENED;
 
 Name* Names = nullptr;
 std::uint16_t* ListedAt = nullptr;  // its slot when last listed, or 0; the
                                     // list may be newer
 std::uint32_t* Found = nullptr;     // --dos-names: the number of the name
                                     // found + 1, or 0 when not looked up
-Kept* Readings = nullptr;           // READINGS of them a name, by way
+Kept* Readings[READINGS] = {};      // a name's reading, for each way
 std::uint32_t NameCount = 0;
-std::size_t NameCapacity = 0, ListedCapacity = 0, FoundCapacity = 0,
-            KeptCapacity = 0;
+std::size_t NameCapacity = 0, ListedCapacity = 0, FoundCapacity = 0;
+std::size_t KeptCapacity[READINGS] = {};
 
 // The texts of the names, in chunks that never move, since the list keeps
 // pointers into them: each chunk is filled and a new one begun.
@@ -116,6 +115,16 @@ int GrowTable() {
   return 1;
 }
 
+// Makes room for one more name in the reading of every way.
+int ReserveReadings() {
+  for (int way = 0; way < READINGS; way++) {
+    if (!Reserve(reinterpret_cast<void**>(&Readings[way]), &KeptCapacity[way],
+                 NameCount + 1u, sizeof(Kept)))
+      return 0;
+  }
+  return 1;
+}
+
 // Stores the `length` bytes of `name` and a NUL in the text chunks. Returns
 // where, or null when memory is out.
 const char* StoreText(const char* name, std::size_t length) {
@@ -162,8 +171,7 @@ int Intern(const char* name, std::uint32_t* id) {
                NameCount + 1u, sizeof(std::uint16_t)) ||
       !Reserve(reinterpret_cast<void**>(&Found), &FoundCapacity, NameCount + 1u,
                sizeof(std::uint32_t)) ||
-      !Reserve(reinterpret_cast<void**>(&Readings), &KeptCapacity,
-               NameCount + 1u, READINGS * sizeof(Kept)))
+      !ReserveReadings())
     return 0;
   const char* text = StoreText(name, length);
   if (text == nullptr) return 0;
@@ -173,7 +181,8 @@ int Intern(const char* name, std::uint32_t* id) {
   added.hash = hash;
   ListedAt[NameCount] = 0;
   Found[NameCount] = 0;
-  std::memset(Readings + NameCount * READINGS, 0, READINGS * sizeof(Kept));
+  for (int way = 0; way < READINGS; way++)
+    Readings[way][NameCount] = Kept{0, NOT_READ};
   std::size_t position = hash & (TableSize - 1);
   while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
   Table[position] = NameCount + 1;
@@ -244,7 +253,8 @@ int AddInclude(const char* name) {
     return AddByText(name);
   }
   if (Recording) {
-    if (Reserve(reinterpret_cast<void**>(&Yields), &YieldCapacity,
+    if (YieldCount < YIELD_LIMIT &&
+        Reserve(reinterpret_cast<void**>(&Yields), &YieldCapacity,
                 YieldCount + 1, sizeof(std::uint32_t)))
       Yields[YieldCount++] = id;
     else
@@ -288,7 +298,7 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher) {
 // Lists again the `count` names that a kept reading yielded from
 // Yields[first] on. Without --dos-names nothing in the memo changes on the
 // way, and most of the names are listed already: a tight loop.
-int Replay(std::size_t first, std::uint32_t count) {
+inline int Replay(std::size_t first, std::uint32_t count) {
   if (DosNames) {
     for (std::size_t i = first; i < first + count; i++) {
       if (!AddWritten(Yields[i])) return 0;
@@ -309,8 +319,8 @@ int Replay(std::size_t first, std::uint32_t count) {
 // opened, is kept; a failed reading is read again wherever it is met.
 int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
   const int way = Reading(matcher);
-  const Kept kept = Readings[id * READINGS + way];
-  if (kept.state == MISSING) {
+  const Kept kept = Readings[way][id];
+  if (kept.count == NOT_OPENED) {
     if (!nested) {
       ReportCantOpen(path);
       return 0;
@@ -318,21 +328,20 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
     WarnCantOpen(path);
     return 1;
   }
-  if (kept.state == READ) return Replay(kept.first, kept.count);
+  if (kept.count != NOT_READ) return Replay(kept.first, kept.count);
   Recording = 1;
   RecordStart = YieldCount;
   ReadResult result = ReadFile(path, nested, matcher);
   if (!Recording) return result != READ_FAILED;  // dropped meanwhile
   Recording = 0;
   // The readings may have moved while the file was read.
-  Kept& read = Readings[id * READINGS + way];
+  Kept& read = Readings[way][id];
   if (result == READ_DONE) {
-    read.state = READ;
-    read.first = RecordStart;
+    read.first = static_cast<std::uint32_t>(RecordStart);
     read.count = static_cast<std::uint32_t>(YieldCount - RecordStart);
   } else {
     YieldCount = RecordStart;
-    if (result == READ_GONE) read.state = MISSING;
+    if (result == READ_GONE) read.count = NOT_OPENED;
   }
   return result != READ_FAILED;
 }
@@ -362,6 +371,26 @@ int ScanListedFile(std::uint16_t slot, Matcher matcher) {
   return Scan(id, FileSlot[slot], 1, matcher);
 }
 
+int ScanListedFiles(Matcher matcher) {
+  // The list grows behind the walk while it runs, and the array may move,
+  // so both are read afresh at every step. A name itself stays put while
+  // its file is read.
+  const int way = Reading(matcher);
+  for (std::uint16_t i = 0; i < SlotCount; i++) {
+    // A kept reading is replayed here, without the way through Scan.
+    std::uint32_t id = SlotNumber(i);
+    if (id != NO_NUMBER) {
+      const Kept kept = Readings[way][id];
+      if (kept.count < NOT_OPENED) {
+        if (!Replay(kept.first, kept.count)) return 0;
+        continue;
+      }
+    }
+    if (!ScanListedFile(i, matcher)) return 0;
+  }
+  return 1;
+}
+
 int ScanIncludedFile(const char* path, Matcher matcher) {
   return ScanNamed(path, 1, matcher);
 }
@@ -370,7 +399,11 @@ void ReleaseFileScans() {
   MemoRelease(Names);
   MemoRelease(ListedAt);
   MemoRelease(Found);
-  MemoRelease(Readings);
+  for (int way = 0; way < READINGS; way++) {
+    MemoRelease(Readings[way]);
+    Readings[way] = nullptr;
+    KeptCapacity[way] = 0;
+  }
   for (std::size_t i = 0; i < ChunkCount; i++) MemoRelease(Chunks[i]);
   MemoRelease(Chunks);
   MemoRelease(Table);
@@ -378,12 +411,11 @@ void ReleaseFileScans() {
   Names = nullptr;
   ListedAt = nullptr;
   Found = nullptr;
-  Readings = nullptr;
   Chunks = nullptr;
   Table = nullptr;
   Yields = nullptr;
   NameCount = 0;
-  NameCapacity = ListedCapacity = FoundCapacity = KeptCapacity = 0;
+  NameCapacity = ListedCapacity = FoundCapacity = 0;
   ChunkCount = ChunkCapacity = 0;
   ChunkUsed = ChunkSize = 0;
   TableSize = 0;
