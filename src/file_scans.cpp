@@ -53,7 +53,11 @@ std::uint16_t* ListedAt = nullptr;  // its slot when last listed, or 0; the
                                     // list may be newer
 std::uint32_t* Found = nullptr;     // --dos-names: the number of the name
                                     // found + 1, or 0 when not looked up
-Kept* Readings[READINGS] = {};      // a name's reading, for each way
+// For each way, the readings of names 0 to KeptCount[way] - 1; a name
+// beyond is not read that way yet. A way is given memory only once a file
+// is read that way, and only up to the names read.
+Kept* Readings[READINGS] = {};
+std::uint32_t KeptCount[READINGS] = {};
 std::uint32_t NameCount = 0;
 std::size_t NameCapacity = 0, ListedCapacity = 0, FoundCapacity = 0;
 std::size_t KeptCapacity[READINGS] = {};
@@ -115,13 +119,21 @@ int GrowTable() {
   return 1;
 }
 
-// Makes room for one more name in the reading of every way.
-int ReserveReadings() {
-  for (int way = 0; way < READINGS; way++) {
-    if (!Reserve(reinterpret_cast<void**>(&Readings[way]), &KeptCapacity[way],
-                 NameCount + 1u, sizeof(Kept)))
-      return 0;
-  }
+// The reading of the name numbered `id` by `way`.
+inline Kept KeptReading(int way, std::uint32_t id) {
+  return id < KeptCount[way] ? Readings[way][id] : Kept{0, NOT_READ};
+}
+
+// Gives Readings[way][id] a place, with the names before it that had none
+// not read. Returns 0 when memory is out, with nothing changed.
+int CoverReading(int way, std::uint32_t id) {
+  if (id < KeptCount[way]) return 1;
+  if (!Reserve(reinterpret_cast<void**>(&Readings[way]), &KeptCapacity[way],
+               id + std::size_t{1}, sizeof(Kept)))
+    return 0;
+  for (std::uint32_t i = KeptCount[way]; i <= id; i++)
+    Readings[way][i] = Kept{0, NOT_READ};
+  KeptCount[way] = id + 1;
   return 1;
 }
 
@@ -170,8 +182,7 @@ int Intern(const char* name, std::uint32_t* id) {
       !Reserve(reinterpret_cast<void**>(&ListedAt), &ListedCapacity,
                NameCount + 1u, sizeof(std::uint16_t)) ||
       !Reserve(reinterpret_cast<void**>(&Found), &FoundCapacity, NameCount + 1u,
-               sizeof(std::uint32_t)) ||
-      !ReserveReadings())
+               sizeof(std::uint32_t)))
     return 0;
   const char* text = StoreText(name, length);
   if (text == nullptr) return 0;
@@ -181,8 +192,6 @@ int Intern(const char* name, std::uint32_t* id) {
   added.hash = hash;
   ListedAt[NameCount] = 0;
   Found[NameCount] = 0;
-  for (int way = 0; way < READINGS; way++)
-    Readings[way][NameCount] = Kept{0, NOT_READ};
   std::size_t position = hash & (TableSize - 1);
   while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
   Table[position] = NameCount + 1;
@@ -319,7 +328,7 @@ inline int Replay(std::size_t first, std::uint32_t count) {
 // opened, is kept; a failed reading is read again wherever it is met.
 int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
   const int way = Reading(matcher);
-  const Kept kept = Readings[way][id];
+  const Kept kept = KeptReading(way, id);
   if (kept.count == NOT_OPENED) {
     if (!nested) {
       ReportCantOpen(path);
@@ -334,14 +343,17 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
   ReadResult result = ReadFile(path, nested, matcher);
   if (!Recording) return result != READ_FAILED;  // dropped meanwhile
   Recording = 0;
-  // The readings may have moved while the file was read.
+  if (result == READ_FAILED || !CoverReading(way, id)) {
+    YieldCount = RecordStart;
+    return result != READ_FAILED;
+  }
   Kept& read = Readings[way][id];
   if (result == READ_DONE) {
     read.first = static_cast<std::uint32_t>(RecordStart);
     read.count = static_cast<std::uint32_t>(YieldCount - RecordStart);
   } else {
     YieldCount = RecordStart;
-    if (result == READ_GONE) read.count = NOT_OPENED;
+    read.count = NOT_OPENED;
   }
   return result != READ_FAILED;
 }
@@ -380,7 +392,7 @@ int ScanListedFiles(Matcher matcher) {
     // A kept reading is replayed here, without the way through Scan.
     std::uint32_t id = SlotNumber(i);
     if (id != NO_NUMBER) {
-      const Kept kept = Readings[way][id];
+      const Kept kept = KeptReading(way, id);
       if (kept.count < NOT_OPENED) {
         if (!Replay(kept.first, kept.count)) return 0;
         continue;
@@ -402,6 +414,7 @@ void ReleaseFileScans() {
   for (int way = 0; way < READINGS; way++) {
     MemoRelease(Readings[way]);
     Readings[way] = nullptr;
+    KeptCount[way] = 0;
     KeptCapacity[way] = 0;
   }
   for (std::size_t i = 0; i < ChunkCount; i++) MemoRelease(Chunks[i]);
