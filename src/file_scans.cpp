@@ -17,12 +17,6 @@ namespace {
 // that cannot be kept whole is not kept at all, so that the file is read
 // again wherever it is met.
 
-enum FileState : std::uint8_t {
-  UNKNOWN = 0,  // not read this way yet
-  MISSING = 1,  // could not be opened
-  READ = 2      // read to its end; its yields are kept
-};
-
 // A file is read one way for each matcher and each line rule, since either
 // may change what its lines yield.
 const int READINGS = 2 * MATCHER_COUNT;
@@ -32,21 +26,41 @@ inline int Reading(Matcher matcher) {
 }
 
 // One distinct name met in the run, as a file name or an include name. Its
-// number (its place in Names) stands for it in the list and in the yields.
+// number (its place in Names and in the arrays beside it) stands for it in
+// the list and in the yields. What the walk and the replay read for every
+// name is kept apart from the rest, in dense arrays by number, so that a
+// replay touches a few bytes a yield.
 struct Name {
   const char* text;  // its characters, zero-terminated, in a text chunk
   std::uint32_t length;
   std::uint32_t hash;
-  std::uint32_t found;  // --dos-names: the number of the name found + 1
-  FileState state[READINGS];
-  std::uint16_t listedAt;  // its slot when last listed; the list may be newer
-  std::size_t first[READINGS];  // its yields: Yields[first] onward
-  std::uint32_t count[READINGS];
 };
 
+// What one reading of a file yielded: the `count` names from Yields[first]
+// on, when it was read to its end; else NOT_READ or NOT_OPENED in `count`.
+struct Kept {
+  std::uint32_t first;
+  std::uint32_t count;
+};
+
+const std::uint32_t NOT_READ = 0xFFFFFFFFu;    // not read this way yet
+const std::uint32_t NOT_OPENED = 0xFFFFFFFEu;  // could not be opened
+// Yields are kept only below this place, so that every first and count is.
+const std::size_t YIELD_LIMIT = NOT_OPENED;
+
 Name* Names = nullptr;
+std::uint16_t* ListedAt = nullptr;  // its slot when last listed, or 0; the
+                                    // list may be newer
+std::uint32_t* Found = nullptr;     // --dos-names: the number of the name
+                                    // found + 1, or 0 when not looked up
+// For each way, the readings of names 0 to KeptCount[way] - 1; a name
+// beyond is not read that way yet. A way is given memory only once a file
+// is read that way, and only up to the names read.
+Kept* Readings[READINGS] = {};
+std::uint32_t KeptCount[READINGS] = {};
 std::uint32_t NameCount = 0;
-std::size_t NameCapacity = 0;
+std::size_t NameCapacity = 0, ListedCapacity = 0, FoundCapacity = 0;
+std::size_t KeptCapacity[READINGS] = {};
 
 // The texts of the names, in chunks that never move, since the list keeps
 // pointers into them: each chunk is filled and a new one begun.
@@ -105,6 +119,24 @@ int GrowTable() {
   return 1;
 }
 
+// The reading of the name numbered `id` by `way`.
+inline Kept KeptReading(int way, std::uint32_t id) {
+  return id < KeptCount[way] ? Readings[way][id] : Kept{0, NOT_READ};
+}
+
+// Gives Readings[way][id] a place, with the names before it that had none
+// not read. Returns 0 when memory is out, with nothing changed.
+int CoverReading(int way, std::uint32_t id) {
+  if (id < KeptCount[way]) return 1;
+  if (!Reserve(reinterpret_cast<void**>(&Readings[way]), &KeptCapacity[way],
+               id + std::size_t{1}, sizeof(Kept)))
+    return 0;
+  for (std::uint32_t i = KeptCount[way]; i <= id; i++)
+    Readings[way][i] = Kept{0, NOT_READ};
+  KeptCount[way] = id + 1;
+  return 1;
+}
+
 // Stores the `length` bytes of `name` and a NUL in the text chunks. Returns
 // where, or null when memory is out.
 const char* StoreText(const char* name, std::size_t length) {
@@ -146,15 +178,20 @@ int Intern(const char* name, std::uint32_t* id) {
   if ((2 * (static_cast<std::size_t>(NameCount) + 1) > TableSize &&
        !GrowTable()) ||
       !Reserve(reinterpret_cast<void**>(&Names), &NameCapacity, NameCount + 1u,
-               sizeof(Name)))
+               sizeof(Name)) ||
+      !Reserve(reinterpret_cast<void**>(&ListedAt), &ListedCapacity,
+               NameCount + 1u, sizeof(std::uint16_t)) ||
+      !Reserve(reinterpret_cast<void**>(&Found), &FoundCapacity, NameCount + 1u,
+               sizeof(std::uint32_t)))
     return 0;
   const char* text = StoreText(name, length);
   if (text == nullptr) return 0;
   Name& added = Names[NameCount];
-  std::memset(&added, 0, sizeof added);
   added.text = text;
   added.length = static_cast<std::uint32_t>(length);
   added.hash = hash;
+  ListedAt[NameCount] = 0;
+  Found[NameCount] = 0;
   std::size_t position = hash & (TableSize - 1);
   while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
   Table[position] = NameCount + 1;
@@ -162,15 +199,21 @@ int Intern(const char* name, std::uint32_t* id) {
   return 1;
 }
 
+// Lists the name numbered `id`, which is not listed where it was listed
+// last.
+int ListNumbered(std::uint32_t id) {
+  const Name& name = Names[id];
+  if (!AddNumberedSlot(name.text, name.length, id)) return 0;
+  std::uint16_t last = static_cast<std::uint16_t>(SlotCount - 1);
+  if (SlotNumber(last) == id) ListedAt[id] = last;
+  return 1;
+}
+
 // Lists the name numbered `id`. Most names that a reading yields are listed
 // already: where the name was listed last tells it without the list's index.
 inline int AddNumbered(std::uint32_t id) {
-  Name& name = Names[id];
-  if (name.listedAt < SlotCount && SlotNumber(name.listedAt) == id) return 1;
-  if (!AddNumberedSlot(name.text, name.length, id)) return 0;
-  std::uint16_t last = static_cast<std::uint16_t>(SlotCount - 1);
-  if (SlotNumber(last) == id) name.listedAt = last;
-  return 1;
+  if (SlotHolds(ListedAt[id], id)) return 1;
+  return ListNumbered(id);
 }
 
 // With --dos-names the list holds, for a name as written, the name found
@@ -178,19 +221,19 @@ inline int AddNumbered(std::uint32_t id) {
 // name found, it goes to the list by its text.
 int AddWritten(std::uint32_t id) {
   if (DosNames) {
-    if (Names[id].found == 0) {
+    if (Found[id] == 0) {
       FoundName found;
       if (!FindName(Names[id].text, &found)) return 0;
       std::uint32_t number;
       int result = 1;
       if (Intern(found.path, &number))
-        Names[id].found = number + 1;
+        Found[id] = number + 1;
       else
         result = AddFileSlot(found.path);
       ReleaseFoundName(&found);
-      if (Names[id].found == 0) return result;
+      if (Found[id] == 0) return result;
     }
-    id = Names[id].found - 1;
+    id = Found[id] - 1;
   }
   return AddNumbered(id);
 }
@@ -219,7 +262,8 @@ int AddInclude(const char* name) {
     return AddByText(name);
   }
   if (Recording) {
-    if (Reserve(reinterpret_cast<void**>(&Yields), &YieldCapacity,
+    if (YieldCount < YIELD_LIMIT &&
+        Reserve(reinterpret_cast<void**>(&Yields), &YieldCapacity,
                 YieldCount + 1, sizeof(std::uint32_t)))
       Yields[YieldCount++] = id;
     else
@@ -260,13 +304,32 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher) {
   return result;
 }
 
+// Lists again the `count` names that a kept reading yielded from
+// Yields[first] on. Without --dos-names nothing in the memo changes on the
+// way, and most of the names are listed already: a tight loop.
+inline int Replay(std::size_t first, std::uint32_t count) {
+  if (DosNames) {
+    for (std::size_t i = first; i < first + count; i++) {
+      if (!AddWritten(Yields[i])) return 0;
+    }
+    return 1;
+  }
+  const std::uint32_t* yield = Yields + first;
+  const std::uint32_t* end = yield + count;
+  for (; yield != end; yield++) {
+    std::uint32_t id = *yield;
+    if (!SlotHolds(ListedAt[id], id) && !ListNumbered(id)) return 0;
+  }
+  return 1;
+}
+
 // The scan of `path`, known as `id`: replayed if it was kept, else read and
 // kept. Only a reading that reached the end, or a file that could not be
 // opened, is kept; a failed reading is read again wherever it is met.
 int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
   const int way = Reading(matcher);
-  Name& name = Names[id];
-  if (name.state[way] == MISSING) {
+  const Kept kept = KeptReading(way, id);
+  if (kept.count == NOT_OPENED) {
     if (!nested) {
       ReportCantOpen(path);
       return 0;
@@ -274,27 +337,23 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
     WarnCantOpen(path);
     return 1;
   }
-  if (name.state[way] == READ) {
-    std::size_t end = name.first[way] + name.count[way];
-    for (std::size_t i = name.first[way]; i < end; i++) {
-      if (!AddWritten(Yields[i])) return 0;
-    }
-    return 1;
-  }
+  if (kept.count != NOT_READ) return Replay(kept.first, kept.count);
   Recording = 1;
   RecordStart = YieldCount;
   ReadResult result = ReadFile(path, nested, matcher);
   if (!Recording) return result != READ_FAILED;  // dropped meanwhile
   Recording = 0;
-  // Names may have moved while the file was read.
-  Name& read = Names[id];
+  if (result == READ_FAILED || !CoverReading(way, id)) {
+    YieldCount = RecordStart;
+    return result != READ_FAILED;
+  }
+  Kept& read = Readings[way][id];
   if (result == READ_DONE) {
-    read.state[way] = READ;
-    read.first[way] = RecordStart;
-    read.count[way] = static_cast<std::uint32_t>(YieldCount - RecordStart);
+    read.first = static_cast<std::uint32_t>(RecordStart);
+    read.count = static_cast<std::uint32_t>(YieldCount - RecordStart);
   } else {
     YieldCount = RecordStart;
-    if (result == READ_GONE) read.state[way] = MISSING;
+    read.count = NOT_OPENED;
   }
   return result != READ_FAILED;
 }
@@ -324,22 +383,52 @@ int ScanListedFile(std::uint16_t slot, Matcher matcher) {
   return Scan(id, FileSlot[slot], 1, matcher);
 }
 
+int ScanListedFiles(Matcher matcher) {
+  // The list grows behind the walk while it runs, and the array may move,
+  // so both are read afresh at every step. A name itself stays put while
+  // its file is read.
+  const int way = Reading(matcher);
+  for (std::uint16_t i = 0; i < SlotCount; i++) {
+    // A kept reading is replayed here, without the way through Scan.
+    std::uint32_t id = SlotNumber(i);
+    if (id != NO_NUMBER) {
+      const Kept kept = KeptReading(way, id);
+      if (kept.count < NOT_OPENED) {
+        if (!Replay(kept.first, kept.count)) return 0;
+        continue;
+      }
+    }
+    if (!ScanListedFile(i, matcher)) return 0;
+  }
+  return 1;
+}
+
 int ScanIncludedFile(const char* path, Matcher matcher) {
   return ScanNamed(path, 1, matcher);
 }
 
 void ReleaseFileScans() {
   MemoRelease(Names);
+  MemoRelease(ListedAt);
+  MemoRelease(Found);
+  for (int way = 0; way < READINGS; way++) {
+    MemoRelease(Readings[way]);
+    Readings[way] = nullptr;
+    KeptCount[way] = 0;
+    KeptCapacity[way] = 0;
+  }
   for (std::size_t i = 0; i < ChunkCount; i++) MemoRelease(Chunks[i]);
   MemoRelease(Chunks);
   MemoRelease(Table);
   MemoRelease(Yields);
   Names = nullptr;
+  ListedAt = nullptr;
+  Found = nullptr;
   Chunks = nullptr;
   Table = nullptr;
   Yields = nullptr;
   NameCount = 0;
-  NameCapacity = 0;
+  NameCapacity = ListedCapacity = FoundCapacity = 0;
   ChunkCount = ChunkCapacity = 0;
   ChunkUsed = ChunkSize = 0;
   TableSize = 0;

@@ -9,34 +9,22 @@ std::uint16_t SlotsAllocated = 0;
 std::uint16_t SlotCount = 0;
 char** FileSlot = nullptr;
 const std::uint32_t* SlotNumbers = nullptr;
+const std::uint32_t* SlotLengths = nullptr;
 
 namespace {
 
-// The index beside the array, for names that come with a number: an
-// open-addressing table of slot numbers (slot + 1, 0 for free), at most half
-// full, and for each slot its number and the table position that holds it,
-// so that clearing costs one step a name. It is made once with the list, at
-// its largest size, and never grows.
-const std::size_t INDEX_SIZE = 32768;  // a power of two, >= 2 * SLOT_LIMIT
-const int INDEX_BITS = 15;
-const std::uint16_t NOT_INDEXED = 0xFFFF;
-
-struct SlotIndex {
-  std::uint16_t table[INDEX_SIZE];
-  std::uint16_t home[SLOT_LIMIT];    // or NOT_INDEXED
+// Beside the array, for every slot: the number its name was added with and
+// its length. Made once with the list, at its largest size, and never moved.
+struct SlotFacts {
   std::uint32_t number[SLOT_LIMIT];  // or NO_NUMBER
   std::uint32_t length[SLOT_LIMIT];
 };
 
-SlotIndex* Index = nullptr;
+SlotFacts* Facts = nullptr;
 
 // Names held that came without a number; while there are any, numbered
-// names are checked against the texts as well.
+// names are checked against the texts.
 std::uint16_t Unnumbered = 0;
-
-std::size_t HomePosition(std::uint32_t number) {
-  return static_cast<std::uint32_t>(number * 2654435761u) >> (32 - INDEX_BITS);
-}
 
 int HeldAsText(const char* name) {
   for (std::uint16_t i = 0; i < SlotCount; i++)
@@ -65,14 +53,10 @@ int MakeRoom() {
 
 // Appends `name` as it stands: a copy that the list owns when `number` is
 // NO_NUMBER, else the caller's own text. The array has room.
-void Append(char* name, std::size_t length, std::uint32_t number,
-            std::uint16_t home) {
+void Append(char* name, std::size_t length, std::uint32_t number) {
   FileSlot[SlotCount] = name;
-  Index->number[SlotCount] = number;
-  Index->length[SlotCount] = static_cast<std::uint32_t>(length);
-  Index->home[SlotCount] = home;
-  if (home != NOT_INDEXED)
-    Index->table[home] = static_cast<std::uint16_t>(SlotCount + 1);
+  Facts->number[SlotCount] = number;
+  Facts->length[SlotCount] = static_cast<std::uint32_t>(length);
   if (number == NO_NUMBER) Unnumbered++;
   SlotCount++;
 }
@@ -89,8 +73,8 @@ void CheckListExists() {
 int InitFileSlots() {
   FileSlot = static_cast<char**>(PlatformAllocate(SLOT_CHUNK * sizeof(char*)));
   if (FileSlot != nullptr) {
-    Index = static_cast<SlotIndex*>(PlatformAllocate(sizeof(SlotIndex)));
-    if (Index == nullptr) {
+    Facts = static_cast<SlotFacts*>(PlatformAllocate(sizeof(SlotFacts)));
+    if (Facts == nullptr) {
       PlatformRelease(FileSlot);
       FileSlot = nullptr;
     }
@@ -99,8 +83,8 @@ int InitFileSlots() {
     ReportOutOfMemory();
     return 0;
   }
-  std::memset(Index->table, 0, sizeof Index->table);
-  SlotNumbers = Index->number;
+  SlotNumbers = Facts->number;
+  SlotLengths = Facts->length;
   for (std::uint16_t i = 0; i < SLOT_CHUNK; i++) FileSlot[i] = nullptr;
   SlotCount = 0;
   SlotsAllocated = SLOT_CHUNK;
@@ -110,11 +94,13 @@ int InitFileSlots() {
 
 void ClearFileSlots() {
   if (FileSlot == nullptr) return;
-  for (std::uint16_t i = 0; i < SlotCount; i++) {
-    if (Index->number[i] == NO_NUMBER) PlatformRelease(FileSlot[i]);
-    FileSlot[i] = nullptr;
-    if (Index->home[i] != NOT_INDEXED) Index->table[Index->home[i]] = 0;
+  for (std::uint16_t i = 0; i < SlotCount && Unnumbered > 0; i++) {
+    if (Facts->number[i] == NO_NUMBER) {
+      PlatformRelease(FileSlot[i]);
+      Unnumbered--;
+    }
   }
+  std::memset(FileSlot, 0, SlotCount * sizeof(char*));
   SlotCount = 0;
   Unnumbered = 0;
 }
@@ -124,9 +110,10 @@ void FreeFileSlots() {
   ClearFileSlots();
   PlatformRelease(FileSlot);
   FileSlot = nullptr;
-  PlatformRelease(Index);
-  Index = nullptr;
+  PlatformRelease(Facts);
+  Facts = nullptr;
   SlotNumbers = nullptr;
+  SlotLengths = nullptr;
 }
 
 int AddFileSlot(const char* name) {
@@ -140,27 +127,17 @@ int AddFileSlot(const char* name) {
     return 0;
   }
   std::memcpy(copy, name, length + 1);
-  Append(copy, length, NO_NUMBER, NOT_INDEXED);
+  Append(copy, length, NO_NUMBER);
   return 1;
 }
 
 int AddNumberedSlot(const char* name, std::size_t length,
                     std::uint32_t number) {
   CheckListExists();
-  std::size_t position = HomePosition(number);
-  for (;;) {
-    std::uint16_t entry = Index->table[position];
-    if (entry == 0) break;
-    if (Index->number[entry - 1] == number) return 1;
-    position = (position + 1) & (INDEX_SIZE - 1);
-  }
   if (Unnumbered > 0 && HeldAsText(name)) return 1;
   if (!MakeRoom()) return 0;
   // The list never changes a name; the entries are not const only because
   // the copies are the list's own to free.
-  Append(const_cast<char*>(name), length, number,
-         static_cast<std::uint16_t>(position));
+  Append(const_cast<char*>(name), length, number);
   return 1;
 }
-
-std::size_t SlotLength(std::uint16_t slot) { return Index->length[slot]; }

@@ -25,9 +25,9 @@ extern char** FileSlot;
 // Stands for "no number" where a slot's number is asked for.
 const std::uint32_t NO_NUMBER = 0xFFFFFFFFu;
 
-// Creates the list with SLOT_CHUNK null entries, and the index by which
-// AddNumberedSlot finds a held number at the same cost at any size. Returns
-// 1, or 0 after writing "Out of memory\n" with FileSlot null.
+// Creates the list with SLOT_CHUNK null entries, and beside it the number
+// and the length of every slot it can have. Returns 1, or 0 after writing
+// "Out of memory\n" with FileSlot null.
 int InitFileSlots();
 
 // Frees every copy of a name and sets SlotCount to 0; the array keeps its size.
@@ -47,11 +47,12 @@ int AddFileSlot(const char* name);
 
 // AddFileSlot for a name of `length` bytes that the caller has numbered:
 // equal names have equal numbers and different names different ones (never
-// NO_NUMBER), for as long as the list lives. The list keeps the name where
-// it stands, without a copy: the caller keeps it there, unchanged, until the
-// list is cleared. The check compares numbers, not texts, unless names
-// without a number are held too. Same result and failures, but for the copy,
-// which is never made.
+// NO_NUMBER), for as long as the list lives. The caller knows that no slot
+// holds `number` (it asks SlotHolds where it listed the number last), so
+// the list checks the name only against the names without a number, if it
+// holds any. The list keeps the name where it stands, without a copy: the
+// caller keeps it there, unchanged, until the list is cleared. Same result
+// and failures, but for the copy, which is never made.
 int AddNumberedSlot(const char* name, std::size_t length, std::uint32_t number);
 
 // The numbers the names were added with: SlotNumbers[slot] for a slot below
@@ -59,12 +60,23 @@ int AddNumberedSlot(const char* name, std::size_t length, std::uint32_t number);
 // never moved; null while the list does not exist. Only read.
 extern const std::uint32_t* SlotNumbers;
 
+// The lengths in bytes of the names: SlotLengths[slot] for a slot below
+// SlotCount. Made with the list, never moved; null while the list does not
+// exist. Only read.
+extern const std::uint32_t* SlotLengths;
+
 // The number that FileSlot[slot] was added with, or NO_NUMBER.
 inline std::uint32_t SlotNumber(std::uint16_t slot) {
   return SlotNumbers[slot];
 }
 
+// Whether FileSlot[slot] is held and was added with `number`; any slot may
+// be asked about, listed or not, while the list exists.
+inline bool SlotHolds(std::uint16_t slot, std::uint32_t number) {
+  return slot < SlotCount && SlotNumbers[slot] == number;
+}
+
 // The length in bytes of the name at FileSlot[slot], slot < SlotCount.
-std::size_t SlotLength(std::uint16_t slot);
+inline std::size_t SlotLength(std::uint16_t slot) { return SlotLengths[slot]; }
 
 #endif

@@ -153,30 +153,40 @@ TEST_F(FileSlots, HoldsAtMost16368Names) {
 }
 
 // The memo's way in: names that come with their numbers, kept where they
-// stand. They are checked by number, and against the texts as well while a
-// name without a number is held; the growth and the limit fail as for
-// AddFileSlot.
-TEST_F(FileSlots, NumberedNamesAreKeptOnceAndFailAsOthersDo) {
-  EXPECT_EQ(AddNumberedSlot("a.h", 3, 7), 1);
-  EXPECT_EQ(AddNumberedSlot("a.h", 3, 7), 1);
+// stand. The caller checks the numbers (SlotHolds says what a slot holds);
+// the list checks the texts while a name without a number is held. The
+// growth and the limit fail as for AddFileSlot.
+TEST_F(FileSlots, NumberedNamesAreKeptWhereTheyStandAndFailAsOthersDo) {
+  const char* a = "a.h";
+  EXPECT_EQ(AddNumberedSlot(a, 3, 7), 1);
   EXPECT_EQ(AddNumberedSlot("b.h", 3, 8), 1);
+  EXPECT_EQ(FileSlot[0], a);
+  EXPECT_TRUE(SlotHolds(0, 7));
+  EXPECT_FALSE(SlotHolds(0, 8));
+  EXPECT_TRUE(SlotHolds(1, 8));
+  EXPECT_FALSE(SlotHolds(2, NO_NUMBER));  // beyond the names held
   EXPECT_EQ(AddFileSlot("a.h"), 1);
   EXPECT_EQ(AddFileSlot("c.h"), 1);
   EXPECT_EQ(AddNumberedSlot("c.h", 3, 9), 1);  // held by its text
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a.h", "b.h", "c.h"}));
+  EXPECT_EQ(AddNumberedSlot("d.h", 3, 10), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.h", "b.h", "c.h", "d.h"}));
   EXPECT_EQ(SlotNumber(0), 7u);
   EXPECT_EQ(SlotNumber(2), NO_NUMBER);
+  EXPECT_EQ(SlotNumber(3), 10u);
+  EXPECT_EQ(SlotLength(3), 3u);
 
   ClearFileSlots();
+  EXPECT_FALSE(SlotHolds(0, 7));
+  EXPECT_TRUE(NullFrom(0));
   EXPECT_EQ(AddNumberedSlot("b.h", 3, 8), 1);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"b.h"}));
+  EXPECT_EQ(AddNumberedSlot("c.h", 3, 9), 1);  // no longer held as text
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b.h", "c.h"}));
 
   ClearFileSlots();
   std::vector<std::string> names;
   for (std::uint32_t i = 0; i <= SLOT_LIMIT; i++) names.push_back(Name(i));
   for (std::uint32_t i = 0; i < SLOT_LIMIT; i++)
     ASSERT_EQ(AddNumberedSlot(names[i].c_str(), names[i].size(), i), 1);
-  EXPECT_EQ(AddNumberedSlot(names[5].c_str(), names[5].size(), 5), 1);
   EXPECT_EQ(fake::Errors(), "");
   EXPECT_EQ(AddNumberedSlot(names[SLOT_LIMIT].c_str(), names[SLOT_LIMIT].size(),
                             SLOT_LIMIT),
