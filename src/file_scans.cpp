@@ -380,27 +380,10 @@ int ScanListedFile(std::uint16_t slot, Matcher matcher) {
   std::uint32_t id = SlotNumber(slot);
   if (id == NO_NUMBER)
     return ReadFile(FileSlot[slot], 1, matcher) != READ_FAILED;
+  // Most listed files were read before: their reading is replayed at once.
+  const Kept kept = KeptReading(Reading(matcher), id);
+  if (kept.count < NOT_OPENED) return Replay(kept.first, kept.count);
   return Scan(id, FileSlot[slot], 1, matcher);
-}
-
-int ScanListedFiles(Matcher matcher) {
-  // The list grows behind the walk while it runs, and the array may move,
-  // so both are read afresh at every step. A name itself stays put while
-  // its file is read.
-  const int way = Reading(matcher);
-  for (std::uint16_t i = 0; i < SlotCount; i++) {
-    // A kept reading is replayed here, without the way through Scan.
-    std::uint32_t id = SlotNumber(i);
-    if (id != NO_NUMBER) {
-      const Kept kept = KeptReading(way, id);
-      if (kept.count < NOT_OPENED) {
-        if (!Replay(kept.first, kept.count)) return 0;
-        continue;
-      }
-    }
-    if (!ScanListedFile(i, matcher)) return 0;
-  }
-  return 1;
 }
 
 int ScanIncludedFile(const char* path, Matcher matcher) {

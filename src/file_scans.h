@@ -24,10 +24,6 @@ int ScanSourceFile(const char* path, Matcher matcher);
 // be opened is a warning. Returns the success flag.
 int ScanListedFile(std::uint16_t slot, Matcher matcher);
 
-// The walk: ScanListedFile for every listed file in turn, the files that the
-// walk lists included, until one fails. Returns the success flag.
-int ScanListedFiles(Matcher matcher);
-
 // Adds the includes of the file `path` as ScanListedFile does, for a name
 // that need not be listed.
 int ScanIncludedFile(const char* path, Matcher matcher);
