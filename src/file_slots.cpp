@@ -10,6 +10,9 @@ std::uint16_t SlotCount = 0;
 char** FileSlot = nullptr;
 const std::uint32_t* SlotNumbers = nullptr;
 const std::uint32_t* SlotLengths = nullptr;
+std::uint32_t* SlotNumberStore = nullptr;
+std::uint32_t* SlotLengthStore = nullptr;
+std::uint16_t UnnumberedSlots = 0;
 
 namespace {
 
@@ -21,10 +24,6 @@ struct SlotFacts {
 };
 
 SlotFacts* Facts = nullptr;
-
-// Names held that came without a number; while there are any, numbered
-// names are checked against the texts.
-std::uint16_t Unnumbered = 0;
 
 int HeldAsText(const char* name) {
   for (std::uint16_t i = 0; i < SlotCount; i++)
@@ -57,7 +56,7 @@ void Append(char* name, std::size_t length, std::uint32_t number) {
   FileSlot[SlotCount] = name;
   Facts->number[SlotCount] = number;
   Facts->length[SlotCount] = static_cast<std::uint32_t>(length);
-  if (number == NO_NUMBER) Unnumbered++;
+  if (number == NO_NUMBER) UnnumberedSlots++;
   SlotCount++;
 }
 
@@ -83,26 +82,26 @@ int InitFileSlots() {
     ReportOutOfMemory();
     return 0;
   }
-  SlotNumbers = Facts->number;
-  SlotLengths = Facts->length;
+  SlotNumbers = SlotNumberStore = Facts->number;
+  SlotLengths = SlotLengthStore = Facts->length;
   for (std::uint16_t i = 0; i < SLOT_CHUNK; i++) FileSlot[i] = nullptr;
   SlotCount = 0;
   SlotsAllocated = SLOT_CHUNK;
-  Unnumbered = 0;
+  UnnumberedSlots = 0;
   return 1;
 }
 
 void ClearFileSlots() {
   if (FileSlot == nullptr) return;
-  for (std::uint16_t i = 0; i < SlotCount && Unnumbered > 0; i++) {
+  for (std::uint16_t i = 0; i < SlotCount && UnnumberedSlots > 0; i++) {
     if (Facts->number[i] == NO_NUMBER) {
       PlatformRelease(FileSlot[i]);
-      Unnumbered--;
+      UnnumberedSlots--;
     }
   }
   std::memset(FileSlot, 0, SlotCount * sizeof(char*));
   SlotCount = 0;
-  Unnumbered = 0;
+  UnnumberedSlots = 0;
 }
 
 void FreeFileSlots() {
@@ -112,8 +111,8 @@ void FreeFileSlots() {
   FileSlot = nullptr;
   PlatformRelease(Facts);
   Facts = nullptr;
-  SlotNumbers = nullptr;
-  SlotLengths = nullptr;
+  SlotNumbers = SlotNumberStore = nullptr;
+  SlotLengths = SlotLengthStore = nullptr;
 }
 
 int AddFileSlot(const char* name) {
@@ -131,10 +130,10 @@ int AddFileSlot(const char* name) {
   return 1;
 }
 
-int AddNumberedSlot(const char* name, std::size_t length,
-                    std::uint32_t number) {
+int AddNumberedSlotSlowly(const char* name, std::size_t length,
+                          std::uint32_t number) {
   CheckListExists();
-  if (Unnumbered > 0 && HeldAsText(name)) return 1;
+  if (UnnumberedSlots > 0 && HeldAsText(name)) return 1;
   if (!MakeRoom()) return 0;
   // The list never changes a name; the entries are not const only because
   // the copies are the list's own to free.

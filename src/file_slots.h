@@ -45,6 +45,18 @@ void FreeFileSlots();
 // failed).
 int AddFileSlot(const char* name);
 
+// The list's own state behind the inline AddNumberedSlot: the writable
+// number and length of every slot, and how many names came without a
+// number. Only file_slots.cpp and AddNumberedSlot change them.
+extern std::uint32_t* SlotNumberStore;
+extern std::uint32_t* SlotLengthStore;
+extern std::uint16_t UnnumberedSlots;
+
+// AddNumberedSlot in full, with the check against unnumbered names and the
+// growth of the array.
+int AddNumberedSlotSlowly(const char* name, std::size_t length,
+                          std::uint32_t number);
+
 // AddFileSlot for a name of `length` bytes that the caller has numbered:
 // equal names have equal numbers and different names different ones (never
 // NO_NUMBER), for as long as the list lives. The caller knows that no slot
@@ -52,8 +64,21 @@ int AddFileSlot(const char* name);
 // the list checks the name only against the names without a number, if it
 // holds any. The list keeps the name where it stands, without a copy: the
 // caller keeps it there, unchanged, until the list is cleared. Same result
-// and failures, but for the copy, which is never made.
-int AddNumberedSlot(const char* name, std::size_t length, std::uint32_t number);
+// and failures, but for the copy, which is never made. Inline for the
+// common case: no unnumbered name held and room in the array.
+inline int AddNumberedSlot(const char* name, std::size_t length,
+                           std::uint32_t number) {
+  if (UnnumberedSlots != 0 || SlotCount >= SlotsAllocated ||
+      FileSlot == nullptr)
+    return AddNumberedSlotSlowly(name, length, number);
+  // The list never changes a name; the entries are not const only because
+  // the copies are the list's own to free.
+  FileSlot[SlotCount] = const_cast<char*>(name);
+  SlotNumberStore[SlotCount] = number;
+  SlotLengthStore[SlotCount] = static_cast<std::uint32_t>(length);
+  SlotCount++;
+  return 1;
+}
 
 // The numbers the names were added with: SlotNumbers[slot] for a slot below
 // SlotCount, NO_NUMBER for a name added by its text. Made with the list,
