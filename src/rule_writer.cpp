@@ -42,6 +42,20 @@ inline void PutString(const char* s, std::size_t length) {
   Staged += length;
 }
 
+// Copies the `length` bytes of a name to `to`: a name of 8 to 16 bytes, as
+// most are, in two overlapping words rather than a call.
+inline void CopyName(char* to, const char* from, std::size_t length) {
+  if (length - 8 <= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + length - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + length - 8, &tail, 8);
+    return;
+  }
+  std::memcpy(to, from, length);
+}
+
 // Writes tabs until `column` reaches `target`; returns the new column.
 std::uint16_t AdvanceTo(std::uint16_t column, std::uint16_t target,
                         std::uint16_t tab) {
@@ -84,7 +98,7 @@ void WriteDependencyRule(const char* path, const SourceKind* kind) {
       // The blank and the name in one piece, when they fit the stage.
       if (bytes < STAGE_SIZE - Staged) {
         Stage[Staged] = ' ';
-        std::memcpy(Stage + Staged + 1, FileSlot[i], bytes);
+        CopyName(Stage + Staged + 1, FileSlot[i], bytes);
         Staged += bytes + 1;
         column = U16(column + length + 1);
         continue;
