@@ -316,6 +316,23 @@ inline int Replay(std::size_t first, std::uint32_t count) {
   }
   const std::uint32_t* yield = Yields + first;
   const std::uint32_t* end = yield + count;
+  if (SlotsHaveRoom(count)) {
+    // Every yield is offered to the list and taken when it is not listed:
+    // whether it is follows no pattern, so the loop does not branch on it.
+    for (; yield != end; yield++) {
+      std::uint32_t id = *yield;
+      // ListedAt holds slots below SLOT_LIMIT only, whose numbers may be
+      // read whether listed or not: both tests are made, without a jump.
+      std::uint16_t at = ListedAt[id];
+      unsigned held = static_cast<unsigned>(at < SlotCount) &
+                      static_cast<unsigned>(SlotNumbers[at] == id);
+      std::uint16_t slot = SlotCount;
+      OfferNumberedSlot(Names[id].text, Names[id].length, id, held ^ 1u);
+      ListedAt[id] = held ? at : slot;
+    }
+    EndOfferedSlots();
+    return 1;
+  }
   for (; yield != end; yield++) {
     std::uint32_t id = *yield;
     if (!SlotHolds(ListedAt[id], id) && !ListNumbered(id)) return 0;

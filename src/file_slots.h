@@ -80,6 +80,31 @@ inline int AddNumberedSlot(const char* name, std::size_t length,
   return 1;
 }
 
+// Whether `count` numbered names can be offered (OfferNumberedSlot): the
+// array has room for them all and no name is held by its text.
+inline bool SlotsHaveRoom(std::size_t count) {
+  return UnnumberedSlots == 0 && FileSlot != nullptr &&
+         count <= static_cast<std::size_t>(SlotsAllocated - SlotCount);
+}
+
+// Appends a numbered name as AddNumberedSlot does when `append` is 1, and
+// with 0 leaves the list as it was, but for the entry at FileSlot[SlotCount],
+// which EndOfferedSlots makes null again; the same work either way, so that
+// a caller that knows whether a name is held needs no branch. Only within
+// as many offers as SlotsHaveRoom allowed.
+inline void OfferNumberedSlot(const char* name, std::size_t length,
+                              std::uint32_t number, unsigned append) {
+  FileSlot[SlotCount] = const_cast<char*>(name);
+  SlotNumberStore[SlotCount] = number;
+  SlotLengthStore[SlotCount] = static_cast<std::uint32_t>(length);
+  SlotCount = static_cast<std::uint16_t>(SlotCount + append);
+}
+
+// Ends a run of offers: the entries from SlotCount on are null again.
+inline void EndOfferedSlots() {
+  if (SlotCount < SlotsAllocated) FileSlot[SlotCount] = nullptr;
+}
+
 // The numbers the names were added with: SlotNumbers[slot] for a slot below
 // SlotCount, NO_NUMBER for a name added by its text. Made with the list,
 // never moved; null while the list does not exist. Only read.
