@@ -305,9 +305,11 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher) {
 }
 
 // Lists again the `count` names that a kept reading yielded from
-// Yields[first] on. Without --dos-names nothing in the memo changes on the
-// way, and most of the names are listed already: a tight loop.
-inline int Replay(std::size_t first, std::uint32_t count) {
+// Yields[first] on, one by one: with --dos-names, when the list may grow or
+// holds names by their text on the way, and for a file scanned by its name
+// (a source, mostly), which is rarely replayed; the walk's replays are the
+// hot ones.
+int ReplayOneByOne(std::size_t first, std::uint32_t count) {
   if (DosNames) {
     for (std::size_t i = first; i < first + count; i++) {
       if (!AddWritten(Yields[i])) return 0;
@@ -316,27 +318,35 @@ inline int Replay(std::size_t first, std::uint32_t count) {
   }
   const std::uint32_t* yield = Yields + first;
   const std::uint32_t* end = yield + count;
-  if (SlotsHaveRoom(count)) {
-    // Every yield is offered to the list and taken when it is not listed:
-    // whether it is follows no pattern, so the loop does not branch on it.
-    for (; yield != end; yield++) {
-      std::uint32_t id = *yield;
-      // ListedAt holds slots below SLOT_LIMIT only, whose numbers may be
-      // read whether listed or not: both tests are made, without a jump.
-      std::uint16_t at = ListedAt[id];
-      unsigned held = static_cast<unsigned>(at < SlotCount) &
-                      static_cast<unsigned>(SlotNumbers[at] == id);
-      std::uint16_t slot = SlotCount;
-      OfferNumberedSlot(Names[id].text, Names[id].length, id, held ^ 1u);
-      ListedAt[id] = held ? at : slot;
-    }
-    EndOfferedSlots();
-    return 1;
-  }
   for (; yield != end; yield++) {
     std::uint32_t id = *yield;
     if (!SlotHolds(ListedAt[id], id) && !ListNumbered(id)) return 0;
   }
+  return 1;
+}
+
+// Lists again the `count` names that a kept reading yielded from
+// Yields[first] on. Without --dos-names nothing in the memo changes on the
+// way, and most of the names are listed already; when the array has room
+// for them all, every yield is offered to the list and taken when it is not
+// listed: whether it is follows no pattern, so the loop does not branch on
+// it.
+inline int Replay(std::size_t first, std::uint32_t count) {
+  if (DosNames || !SlotsHaveRoom(count)) return ReplayOneByOne(first, count);
+  const std::uint32_t* yield = Yields + first;
+  const std::uint32_t* end = yield + count;
+  for (; yield != end; yield++) {
+    std::uint32_t id = *yield;
+    // ListedAt holds slots below SLOT_LIMIT only, whose numbers may be read
+    // whether listed or not: both tests are made, without a jump.
+    std::uint16_t at = ListedAt[id];
+    unsigned held = static_cast<unsigned>(at < SlotCount) &
+                    static_cast<unsigned>(SlotNumbers[at] == id);
+    std::uint16_t slot = SlotCount;
+    OfferNumberedSlot(Names[id].text, Names[id].length, id, held ^ 1u);
+    ListedAt[id] = held ? at : slot;
+  }
+  EndOfferedSlots();
   return 1;
 }
 
@@ -354,7 +364,7 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
     WarnCantOpen(path);
     return 1;
   }
-  if (kept.count != NOT_READ) return Replay(kept.first, kept.count);
+  if (kept.count != NOT_READ) return ReplayOneByOne(kept.first, kept.count);
   Recording = 1;
   RecordStart = YieldCount;
   ReadResult result = ReadFile(path, nested, matcher);
