@@ -20,19 +20,19 @@ const std::size_t STAGE_SIZE = 16 * 1024;
 char Stage[STAGE_SIZE];
 std::size_t Staged = 0;
 
-void Drain() {
+void DrainStage() {
   PlatformWriteOutput(Stage, Staged);
   Staged = 0;
 }
 
 inline void PutChar(char c) {
-  if (Staged == STAGE_SIZE) Drain();
+  if (Staged == STAGE_SIZE) DrainStage();
   Stage[Staged++] = c;
 }
 
 inline void PutString(const char* s, std::size_t length) {
   if (length > STAGE_SIZE - Staged) {
-    Drain();
+    DrainStage();
     if (length > STAGE_SIZE) {
       PlatformWriteOutput(s, length);
       return;
@@ -112,5 +112,5 @@ void WriteDependencyRule(const char* path, const SourceKind* kind) {
     column = U16(column + length + 1);
   }
   PutChar('\n');
-  Drain();
+  DrainStage();
 }
