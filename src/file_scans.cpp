@@ -310,17 +310,8 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher) {
 // (a source, mostly), which is rarely replayed; the walk's replays are the
 // hot ones.
 int ReplayOneByOne(std::size_t first, std::uint32_t count) {
-  if (DosNames) {
-    for (std::size_t i = first; i < first + count; i++) {
-      if (!AddWritten(Yields[i])) return 0;
-    }
-    return 1;
-  }
-  const std::uint32_t* yield = Yields + first;
-  const std::uint32_t* end = yield + count;
-  for (; yield != end; yield++) {
-    std::uint32_t id = *yield;
-    if (!SlotHolds(ListedAt[id], id) && !ListNumbered(id)) return 0;
+  for (std::size_t i = first; i < first + count; i++) {
+    if (!AddWritten(Yields[i])) return 0;
   }
   return 1;
 }

@@ -57,58 +57,39 @@ void FormatInto(MessageBuffer* out, const char* format, va_list args) {
   }
 }
 
-// A fixed format with at most one %s (`text`) and one %ld (`number`).
-void FormatText(MessageBuffer* out, const char* format, const char* text,
-                long number) {
-  for (const char* f = format; *f; f++) {
-    if (f[0] == '%' && f[1] == 's') {
-      out->Put(text);
-      f++;
-    } else if (f[0] == '%' && f[1] == 'l' && f[2] == 'd') {
-      out->PutNumber(number);
-      f += 2;
-    } else {
-      out->Put(*f);
-    }
-  }
+// One message: `prefix`, then `format` with its arguments.
+void Write(const char* prefix, const char* format, va_list args) {
+  MessageBuffer out;
+  out.Put(prefix);
+  FormatInto(&out, format, args);
+  out.Drain();
 }
 
 }  // namespace
 
 void ReportError(const char* format, ...) {
-  MessageBuffer out;
   va_list args;
   va_start(args, format);
-  FormatInto(&out, format, args);
+  Write("", format, args);
   va_end(args);
-  out.Drain();
 }
 
 namespace {
 
 // The three families. A message about a file begins with the program's
-// name; a warning says so after it; the others stand alone.
-const char PREFIX[] = "incsift: ";
-
-void AboutFile(const char* format, const char* name) {
-  MessageBuffer out;
-  out.Put(PREFIX);
-  FormatText(&out, format, name, 0);
-  out.Drain();
+// name; a warning says so after it; the others stand alone (ReportError).
+void AboutFile(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Write("incsift: ", format, args);
+  va_end(args);
 }
 
-void WarnAboutFile(const char* format, const char* name) {
-  MessageBuffer out;
-  out.Put(PREFIX);
-  out.Put("Warning: ");
-  FormatText(&out, format, name, 0);
-  out.Drain();
-}
-
-void Plain(const char* format, const char* text) {
-  MessageBuffer out;
-  FormatText(&out, format, text, 0);
-  out.Drain();
+void WarnAboutFile(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Write("incsift: Warning: ", format, args);
+  va_end(args);
 }
 
 }  // namespace
@@ -120,32 +101,27 @@ void WarnCantOpen(const char* name) {
 void ReportCantOpen(const char* name) { AboutFile("Can't open '%s'\n", name); }
 
 void ReportLineTooLong(const char* name, long line) {
-  MessageBuffer out;
-  out.Put(PREFIX);
-  FormatText(&out, "'%s' line %ld too long\n", name, line);
-  out.Drain();
+  AboutFile("'%s' line %ld too long\n", name, line);
 }
 
-void ReportCantWriteOutput() {
-  AboutFile("Can't write standard output\n", nullptr);
-}
+void ReportCantWriteOutput() { AboutFile("Can't write standard output\n"); }
 
-void ReportOutOfMemory() { Plain("Out of memory\n", nullptr); }
+void ReportOutOfMemory() { ReportError("Out of memory\n"); }
 
 void ReportUnknownOption(const char* argument) {
-  Plain("Unknown option: '%s'\n", argument);
+  ReportError("Unknown option: '%s'\n", argument);
 }
 
 void ReportInvalidTabSize(const char* value) {
-  Plain("Invalid tab size: '%s'\n", value);
+  ReportError("Invalid tab size: '%s'\n", value);
 }
 
 void ReportInvalidLineWidth(const char* value) {
-  Plain("Invalid line width: '%s'\n", value);
+  ReportError("Invalid line width: '%s'\n", value);
 }
 
 void ReportUnrecognizedExtension(const char* name) {
-  Plain("'%s' does not have a recognized extension\n", name);
+  ReportError("'%s' does not have a recognized extension\n", name);
 }
 
 void ReportUsage() {
@@ -155,7 +131,7 @@ void ReportUsage() {
       "\t\t\t-lN\tOutput line width of N chars\n",
       "\t\t\t@file\tTake arguments from file\n",
   };
-  for (const char* line : lines) Plain(line, nullptr);
+  for (const char* line : lines) ReportError("%s", line);
 }
 
 void AssertionFailed(const char* expression, const char* file, int line) {
