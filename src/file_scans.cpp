@@ -49,8 +49,7 @@ const std::uint32_t NOT_OPENED = 0xFFFFFFFEu;  // could not be opened
 const std::size_t YIELD_LIMIT = NOT_OPENED;
 
 Name* Names = nullptr;
-std::uint16_t* ListedAt = nullptr;  // its slot when last listed, or 0; the
-                                    // list may be newer
+std::uint64_t* ListedIn = nullptr;  // the list's round when last listed
 std::uint32_t* Found = nullptr;     // --dos-names: the number of the name
                                     // found + 1, or 0 when not looked up
 // For each way, the readings of names 0 to KeptCount[way] - 1; a name
@@ -179,8 +178,8 @@ int Intern(const char* name, std::uint32_t* id) {
        !GrowTable()) ||
       !Reserve(reinterpret_cast<void**>(&Names), &NameCapacity, NameCount + 1u,
                sizeof(Name)) ||
-      !Reserve(reinterpret_cast<void**>(&ListedAt), &ListedCapacity,
-               NameCount + 1u, sizeof(std::uint16_t)) ||
+      !Reserve(reinterpret_cast<void**>(&ListedIn), &ListedCapacity,
+               NameCount + 1u, sizeof(std::uint64_t)) ||
       !Reserve(reinterpret_cast<void**>(&Found), &FoundCapacity, NameCount + 1u,
                sizeof(std::uint32_t)))
     return 0;
@@ -190,7 +189,7 @@ int Intern(const char* name, std::uint32_t* id) {
   added.text = text;
   added.length = static_cast<std::uint32_t>(length);
   added.hash = hash;
-  ListedAt[NameCount] = 0;
+  ListedIn[NameCount] = 0;
   Found[NameCount] = 0;
   std::size_t position = hash & (TableSize - 1);
   while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
@@ -199,20 +198,22 @@ int Intern(const char* name, std::uint32_t* id) {
   return 1;
 }
 
-// Lists the name numbered `id`, which is not listed where it was listed
-// last.
-int ListNumbered(std::uint32_t id) {
+// Whether the name numbered `id` is in the list: it was listed in the
+// list's current round (by its number, or found held by its text).
+inline bool Listed(std::uint32_t id) { return ListedIn[id] == SlotRound; }
+
+// Lists the name numbered `id`, which is not listed.
+inline int ListNumbered(std::uint32_t id) {
   const Name& name = Names[id];
   if (!AddNumberedSlot(name.text, name.length, id)) return 0;
-  std::uint16_t last = static_cast<std::uint16_t>(SlotCount - 1);
-  if (SlotNumber(last) == id) ListedAt[id] = last;
+  ListedIn[id] = SlotRound;
   return 1;
 }
 
 // Lists the name numbered `id`. Most names that a reading yields are listed
-// already: where the name was listed last tells it without the list's index.
+// already, which the round they were listed in tells without the list.
 inline int AddNumbered(std::uint32_t id) {
-  if (SlotHolds(ListedAt[id], id)) return 1;
+  if (Listed(id)) return 1;
   return ListNumbered(id);
 }
 
@@ -316,29 +317,74 @@ int ReplayOneByOne(std::size_t first, std::uint32_t count) {
   return 1;
 }
 
-// Lists again the `count` names that a kept reading yielded from
-// Yields[first] on. Without --dos-names nothing in the memo changes on the
-// way, and most of the names are listed already; when the array has room
-// for them all, every yield is offered to the list and taken when it is not
-// listed: whether it is follows no pattern, so the loop does not branch on
-// it.
-inline int Replay(std::size_t first, std::uint32_t count) {
-  if (DosNames || !SlotsHaveRoom(count)) return ReplayOneByOne(first, count);
-  const std::uint32_t* yield = Yields + first;
-  const std::uint32_t* end = yield + count;
-  for (; yield != end; yield++) {
-    std::uint32_t id = *yield;
-    // ListedAt holds slots below SLOT_LIMIT only, whose numbers may be read
-    // whether listed or not: both tests are made, without a jump.
-    std::uint16_t at = ListedAt[id];
-    unsigned held = static_cast<unsigned>(at < SlotCount) &
-                    static_cast<unsigned>(SlotNumbers[at] == id);
-    std::uint16_t slot = SlotCount;
-    OfferNumberedSlot(Names[id].text, Names[id].length, id, held ^ 1u);
-    ListedAt[id] = held ? at : slot;
+// A run of yields sifted by ReplayListed.
+const std::size_t RUN = 64;
+std::uint32_t Fresh[RUN];
+
+// Lists the `count` names in Fresh one by one, the array being too small
+// for them all or a name being held by its text.
+int ListFreshOneByOne(std::size_t count) {
+  for (std::size_t i = 0; i < count; i++) {
+    if (!AddNumbered(Fresh[i])) return 0;
   }
-  EndOfferedSlots();
   return 1;
+}
+
+// The walk's common step, for as many listed files from `*at` on as have a
+// kept reading by `way` and a number: each reading is replayed at once.
+// Leaves `*at` at the first file it cannot replay, or at the end of the
+// list. Without --dos-names only: nothing in the memo changes on the way.
+//
+// Most names that a replay yields are listed already. The yields are sifted
+// in runs: a loop without a jump on whether a name is listed (which follows
+// no pattern) gathers the ones that are not, then those are listed in
+// order, each checked again, since a name may be yielded twice in a run.
+int ReplayListed(std::uint16_t* at, int way) {
+  const Kept* const readings = Readings[way];
+  const std::uint32_t known = KeptCount[way];
+  const std::uint64_t round = SlotRound;
+  std::uint64_t* const listedIn = ListedIn;
+  const Name* const names = Names;
+  const std::uint32_t* const yields = Yields;
+  std::uint16_t slot = *at;
+  int result = 1;
+  for (; slot < SlotCount; slot++) {
+    const std::uint32_t id = SlotNumber(slot);
+    if (id >= known) break;  // no number, or not read this way
+    const Kept kept = readings[id];
+    if (kept.count >= NOT_OPENED) break;
+    const std::uint32_t* yield = yields + kept.first;
+    const std::uint32_t* const end = yield + kept.count;
+    while (yield != end) {
+      const std::uint32_t* stop =
+          static_cast<std::size_t>(end - yield) > RUN ? yield + RUN : end;
+      std::size_t gathered = 0;
+      for (; yield != stop; yield++) {
+        std::uint32_t yielded = *yield;
+        Fresh[gathered] = yielded;
+        gathered += listedIn[yielded] != round;
+      }
+      if (gathered == 0) continue;
+      if (!SlotsHaveRoom(gathered)) {
+        if (!ListFreshOneByOne(gathered)) {
+          result = 0;
+          break;
+        }
+        continue;
+      }
+      SlotAppends run = BeginAppends();
+      for (std::size_t i = 0; i < gathered; i++) {
+        std::uint32_t fresh = Fresh[i];
+        if (listedIn[fresh] == round) continue;
+        listedIn[fresh] = round;
+        AppendSlot(&run, names[fresh].text, names[fresh].length, fresh);
+      }
+      EndAppends(run);
+    }
+    if (!result) break;
+  }
+  *at = slot;
+  return result;
 }
 
 // The scan of `path`, known as `id`: replayed if it was kept, else read and
@@ -398,10 +444,23 @@ int ScanListedFile(std::uint16_t slot, Matcher matcher) {
   std::uint32_t id = SlotNumber(slot);
   if (id == NO_NUMBER)
     return ReadFile(FileSlot[slot], 1, matcher) != READ_FAILED;
-  // Most listed files were read before: their reading is replayed at once.
-  const Kept kept = KeptReading(Reading(matcher), id);
-  if (kept.count < NOT_OPENED) return Replay(kept.first, kept.count);
   return Scan(id, FileSlot[slot], 1, matcher);
+}
+
+int ScanListedFiles(Matcher matcher) {
+  const int way = Reading(matcher);
+  // The list grows behind the slot while the walk runs, and its array may
+  // move, so both are read afresh at every step. A name itself stays put
+  // while its file is read.
+  for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
+    // Most listed files were read before: their readings are replayed.
+    if (!DosNames) {
+      if (!ReplayListed(&slot, way)) return 0;
+      if (slot == SlotCount) break;
+    }
+    if (!ScanListedFile(slot, matcher)) return 0;
+  }
+  return 1;
 }
 
 int ScanIncludedFile(const char* path, Matcher matcher) {
@@ -410,7 +469,7 @@ int ScanIncludedFile(const char* path, Matcher matcher) {
 
 void ReleaseFileScans() {
   MemoRelease(Names);
-  MemoRelease(ListedAt);
+  MemoRelease(ListedIn);
   MemoRelease(Found);
   for (int way = 0; way < READINGS; way++) {
     MemoRelease(Readings[way]);
@@ -423,7 +482,7 @@ void ReleaseFileScans() {
   MemoRelease(Table);
   MemoRelease(Yields);
   Names = nullptr;
-  ListedAt = nullptr;
+  ListedIn = nullptr;
   Found = nullptr;
   Chunks = nullptr;
   Table = nullptr;

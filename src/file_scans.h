@@ -24,6 +24,12 @@ int ScanSourceFile(const char* path, Matcher matcher);
 // be opened is a warning. Returns the success flag.
 int ScanListedFile(std::uint16_t slot, Matcher matcher);
 
+// The walk: adds the includes of every listed file, from FileSlot[0] to the
+// end of the list, including the files listed on the way, as ScanListedFile
+// does for each in turn. Returns 0 at once when one fails; the files behind
+// it are not read.
+int ScanListedFiles(Matcher matcher);
+
 // Adds the includes of the file `path` as ScanListedFile does, for a name
 // that need not be listed.
 int ScanIncludedFile(const char* path, Matcher matcher);

@@ -13,6 +13,7 @@ const std::uint32_t* SlotLengths = nullptr;
 std::uint32_t* SlotNumberStore = nullptr;
 std::uint32_t* SlotLengthStore = nullptr;
 std::uint16_t UnnumberedSlots = 0;
+std::uint64_t SlotRound = 1;
 
 namespace {
 
@@ -88,6 +89,7 @@ int InitFileSlots() {
   SlotCount = 0;
   SlotsAllocated = SLOT_CHUNK;
   UnnumberedSlots = 0;
+  SlotRound++;
   return 1;
 }
 
@@ -102,6 +104,7 @@ void ClearFileSlots() {
   std::memset(FileSlot, 0, SlotCount * sizeof(char*));
   SlotCount = 0;
   UnnumberedSlots = 0;
+  SlotRound++;
 }
 
 void FreeFileSlots() {

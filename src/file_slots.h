@@ -22,6 +22,11 @@ extern std::uint16_t SlotCount;
 // themselves never do: read SlotCount and FileSlot afresh after every add.
 extern char** FileSlot;
 
+// The list's round: a new one begins whenever the list is emptied (created,
+// cleared or freed). A name added in the current round is held until the
+// next begins. Never 0, and never the same twice in a run.
+extern std::uint64_t SlotRound;
+
 // Stands for "no number" where a slot's number is asked for.
 const std::uint32_t NO_NUMBER = 0xFFFFFFFFu;
 
@@ -60,7 +65,7 @@ int AddNumberedSlotSlowly(const char* name, std::size_t length,
 // AddFileSlot for a name of `length` bytes that the caller has numbered:
 // equal names have equal numbers and different names different ones (never
 // NO_NUMBER), for as long as the list lives. The caller knows that no slot
-// holds `number` (it asks SlotHolds where it listed the number last), so
+// holds `number` (it keeps the SlotRound in which it added each number), so
 // the list checks the name only against the names without a number, if it
 // holds any. The list keeps the name where it stands, without a copy: the
 // caller keeps it there, unchanged, until the list is cleared. Same result
@@ -80,30 +85,37 @@ inline int AddNumberedSlot(const char* name, std::size_t length,
   return 1;
 }
 
-// Whether `count` numbered names can be offered (OfferNumberedSlot): the
-// array has room for them all and no name is held by its text.
+// A run of appends of numbered names, for a caller that adds many at once:
+// SlotsHaveRoom(count) first, then up to `count` AppendSlot calls, each
+// AddNumberedSlot's common case without its checks, then EndAppends.
+struct SlotAppends {
+  char** names;
+  std::uint32_t* numbers;
+  std::uint32_t* lengths;
+  std::uint16_t count;
+};
+
+// Whether `count` numbered names can be appended without growing the array
+// and with no name held by its text to check them against.
 inline bool SlotsHaveRoom(std::size_t count) {
   return UnnumberedSlots == 0 && FileSlot != nullptr &&
          count <= static_cast<std::size_t>(SlotsAllocated - SlotCount);
 }
 
-// Appends a numbered name as AddNumberedSlot does when `append` is 1, and
-// with 0 leaves the list as it was, but for the entry at FileSlot[SlotCount],
-// which EndOfferedSlots makes null again; the same work either way, so that
-// a caller that knows whether a name is held needs no branch. Only within
-// as many offers as SlotsHaveRoom allowed.
-inline void OfferNumberedSlot(const char* name, std::size_t length,
-                              std::uint32_t number, unsigned append) {
-  FileSlot[SlotCount] = const_cast<char*>(name);
-  SlotNumberStore[SlotCount] = number;
-  SlotLengthStore[SlotCount] = static_cast<std::uint32_t>(length);
-  SlotCount = static_cast<std::uint16_t>(SlotCount + append);
+inline SlotAppends BeginAppends() {
+  return SlotAppends{FileSlot, SlotNumberStore, SlotLengthStore, SlotCount};
 }
 
-// Ends a run of offers: the entries from SlotCount on are null again.
-inline void EndOfferedSlots() {
-  if (SlotCount < SlotsAllocated) FileSlot[SlotCount] = nullptr;
+// Appends a name as AddNumberedSlot would, on the same terms.
+inline void AppendSlot(SlotAppends* run, const char* name, std::size_t length,
+                       std::uint32_t number) {
+  run->names[run->count] = const_cast<char*>(name);
+  run->numbers[run->count] = number;
+  run->lengths[run->count] = static_cast<std::uint32_t>(length);
+  run->count++;
 }
+
+inline void EndAppends(const SlotAppends& run) { SlotCount = run.count; }
 
 // The numbers the names were added with: SlotNumbers[slot] for a slot below
 // SlotCount, NO_NUMBER for a name added by its text. Made with the list,
@@ -118,12 +130,6 @@ extern const std::uint32_t* SlotLengths;
 // The number that FileSlot[slot] was added with, or NO_NUMBER.
 inline std::uint32_t SlotNumber(std::uint16_t slot) {
   return SlotNumbers[slot];
-}
-
-// Whether FileSlot[slot] is held and was added with `number`; any slot may
-// be asked about, listed or not, while the list exists.
-inline bool SlotHolds(std::uint16_t slot, std::uint32_t number) {
-  return slot < SlotCount && SlotNumbers[slot] == number;
 }
 
 // The length in bytes of the name at FileSlot[slot], slot < SlotCount.

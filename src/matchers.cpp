@@ -15,7 +15,7 @@ inline char* SkipBlanks(char* p) {
 
 char* MatchCInclude(char* line) {
   char* p = SkipBlanks(line);
-  if (std::strncmp(p, "#include", 8) != 0) return nullptr;
+  if (*p != '#' || std::strncmp(p, "#include", 8) != 0) return nullptr;
   p = SkipBlanks(p + 8);
   if (*p != '"') return nullptr;
   char* name = p + 1;
@@ -27,7 +27,8 @@ char* MatchCInclude(char* line) {
 
 char* MatchAsmInclude(char* line) {
   char* p = SkipBlanks(line);
-  if (std::strncmp(p, "include", 7) != 0 && std::strncmp(p, "INCLUDE", 7) != 0)
+  if ((*p != 'i' || std::strncmp(p, "include", 7) != 0) &&
+      (*p != 'I' || std::strncmp(p, "INCLUDE", 7) != 0))
     return nullptr;
   char* name = SkipBlanks(p + 7);
   char* end = name;

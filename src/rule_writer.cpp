@@ -56,6 +56,28 @@ inline void CopyName(char* to, const char* from, std::size_t length) {
   std::memcpy(to, from, length);
 }
 
+// The names of a rule that all fit on its first line, from `column` on,
+// below `threshold` (so that no count wraps), and all in the stage: each
+// after a blank, without a check for each. Returns 0, having written
+// nothing, for a rule that is not so.
+int WriteOnOneLine(std::uint16_t column, std::uint16_t threshold,
+                   std::uint16_t count, char* const* names,
+                   const std::uint32_t* lengths) {
+  std::size_t bytes = count;  // the blanks
+  for (std::uint16_t i = 0; i < count; i++) bytes += lengths[i];
+  if (column + bytes >= threshold || bytes > STAGE_SIZE) return 0;
+  if (bytes > STAGE_SIZE - Staged) DrainStage();
+  char* to = Stage + Staged;
+  for (std::uint16_t i = 0; i < count; i++) {
+    std::size_t length = lengths[i];
+    *to = ' ';
+    CopyName(to + 1, names[i], length);
+    to += length + 1;
+  }
+  Staged += bytes;
+  return 1;
+}
+
 // Writes tabs until `column` reaches `target`; returns the new column.
 std::uint16_t AdvanceTo(std::uint16_t column, std::uint16_t target,
                         std::uint16_t tab) {
@@ -91,26 +113,42 @@ void WriteDependencyRule(const char* path, const SourceKind* kind) {
   column = U16(column + kind->SourceExtLen);
 
   const std::uint16_t threshold = U16(width - 2);
-  for (std::uint16_t i = 0; i < SlotCount; i++) {
-    std::size_t bytes = SlotLength(i);
+  // The list does not change while its rule is written. The stage's fill is
+  // kept here while names are copied, since a store of a character could
+  // otherwise be any variable's.
+  const std::uint16_t count = SlotCount;
+  char* const* const names = FileSlot;
+  const std::uint32_t* const lengths = SlotLengths;
+  if (WriteOnOneLine(column, threshold, count, names, lengths)) {
+    PutChar('\n');
+    DrainStage();
+    return;
+  }
+  std::size_t staged = Staged;
+  for (std::uint16_t i = 0; i < count; i++) {
+    std::size_t bytes = lengths[i];
     std::uint16_t length = U16(static_cast<unsigned>(bytes));
     if (U16(column + length + 1) < threshold) {
       // The blank and the name in one piece, when they fit the stage.
-      if (bytes < STAGE_SIZE - Staged) {
-        Stage[Staged] = ' ';
-        CopyName(Stage + Staged + 1, FileSlot[i], bytes);
-        Staged += bytes + 1;
+      if (bytes < STAGE_SIZE - staged) {
+        Stage[staged] = ' ';
+        CopyName(Stage + staged + 1, names[i], bytes);
+        staged += bytes + 1;
         column = U16(column + length + 1);
         continue;
       }
+      Staged = staged;
       PutChar(' ');
     } else {
+      Staged = staged;
       PutString(" \\\n", 3);
       column = AdvanceTo(0, dependencyColumn, tab);
     }
-    PutString(FileSlot[i], bytes);
+    PutString(names[i], bytes);
     column = U16(column + length + 1);
+    staged = Staged;
   }
+  Staged = staged;
   PutChar('\n');
   DrainStage();
 }

@@ -1,7 +1,5 @@
 #include "scanner.h"
 
-#include <cstdint>
-
 #include "file_scans.h"
 #include "file_slots.h"
 #include "matchers.h"
@@ -16,12 +14,7 @@ int ScanSource(const char* path, int nested, const SourceKind* kind,
   if (nested) return ScanIncludedFile(path, matcher);
   ClearFileSlots();
   if (!ScanSourceFile(path, matcher)) return 0;
-  // The walk: the list grows behind the index while it runs, and the array
-  // may move, so both are read afresh at every step. A name itself stays put
-  // while its file is read.
-  for (std::uint16_t i = 0; i < SlotCount; i++) {
-    if (!ScanListedFile(i, matcher)) return 0;
-  }
+  if (!ScanListedFiles(matcher)) return 0;
   WriteDependencyRule(path, kind);
   return 1;
 }

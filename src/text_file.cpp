@@ -203,6 +203,28 @@ LineResult ReadCountedLine(TextFile* file, char* line) {
 
 LineResult ReadLine(TextFile* file, char** line) {
   if (LongLines) return ReadWholeLine(file, line);
+  // A line whose LF is in the block, within the reach of one read, is the
+  // text that a read into the buffer would give, cut where it would be
+  // cut: it is taken where it stands.
+  if (HaveData(file)) {
+    char* start = file->block + file->next;
+    std::size_t want = file->end - file->next;
+    if (want > LINE_BUFFER_SIZE - 1) want = LINE_BUFFER_SIZE - 1;
+    char* lf = static_cast<char*>(std::memchr(start, '\n', want));
+    if (lf != nullptr) {
+      file->next += static_cast<std::size_t>(lf - start) + 1;
+      file->lineNumber++;
+      // The text ends at the first NUL, CR or LF.
+      char* nul = static_cast<char*>(
+          std::memchr(start, '\0', static_cast<std::size_t>(lf - start)));
+      char* text = nul != nullptr ? nul : lf;
+      char* cr = static_cast<char*>(
+          std::memchr(start, '\r', static_cast<std::size_t>(text - start)));
+      *(cr != nullptr ? cr : text) = '\0';
+      *line = start;
+      return LINE_OK;
+    }
+  }
   *line = file->line;
   return ReadCountedLine(file, file->line);
 }

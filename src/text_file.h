@@ -60,9 +60,10 @@ LineResult ReadCountedLine(TextFile* file, char* line);
 // Reads and counts the next line by the line rule in force, and points
 // `line` at its text, which the caller may change and which stays valid
 // until the next read or the close. Without LongLines this is
-// ReadCountedLine into the file's own buffer. With it the read takes every
-// character up to and including the next LF (or the end of the data), with
-// CR LF, Ctrl-Z and StripLineEnd as ever; only the text in front of the
+// ReadCountedLine into the file's own buffer, or the same text where it
+// stands in the block when the whole line is there. With it the read takes
+// every character up to and including the next LF (or the end of the data),
+// with CR LF, Ctrl-Z and StripLineEnd as ever; only the text in front of the
 // first CR or NUL is kept, in a buffer that grows to the longest such text.
 // Returns LINE_OK, LINE_END, or, after the message ("... too long",
 // "Out of memory"), LINE_TOO_LONG or LINE_NO_MEMORY.

@@ -161,20 +161,16 @@ TEST_F(FileScans, ASharedFileIsReadOnceAndAMissingOneTriedOnce) {
   EXPECT_EQ(goneTries, 1);
 }
 
-// Names that begin with other names, held side by side in the memo's table
-// and, without a memo, checked by their texts: every one of them is a name
-// of its own.
-// A replay offers every name it yields to the list, the ones held too; the
-// entries after the last name held are null all the same. The last file
-// walked here, m.inc, yields only c.h, which is held.
+// A replay sifts the names it yields in a scratch run and lists only the
+// ones not held; the entries after the last name held stay null. The last
+// file walked here, m.inc, yields only c.h, which is held.
 TEST_F(FileScans, AReplayLeavesTheEntriesAfterTheListNull) {
   fake::AddFile("r.c", "#include \"c.h\"\n#include \"z.h\"\n");
   ASSERT_EQ(InitFileSlots(), 1);
   for (int pass = 0; pass < 2; pass++) {  // read, then replayed
     ClearFileSlots();
     ASSERT_EQ(ScanSourceFile("r.c", MATCH_C), 1);
-    for (std::uint16_t i = 0; i < SlotCount; i++)
-      ASSERT_EQ(ScanListedFile(i, MATCH_C), 1);
+    ASSERT_EQ(ScanListedFiles(MATCH_C), 1);
     ASSERT_LT(SlotCount, SlotsAllocated);
     for (std::uint16_t i = SlotCount; i < SlotsAllocated; i++)
       EXPECT_EQ(FileSlot[i], nullptr) << "pass " << pass << ", entry " << i;
@@ -183,6 +179,9 @@ TEST_F(FileScans, AReplayLeavesTheEntriesAfterTheListNull) {
   ReleaseFileScans();
 }
 
+// Names that begin with other names, held side by side in the memo's table
+// and, without a memo, checked by their texts: every one of them is a name
+// of its own.
 TEST_F(FileScans, NamesThatBeginWithOtherNamesAreAllKept) {
   std::string source;
   std::vector<std::string> expected;

@@ -153,18 +153,15 @@ TEST_F(FileSlots, HoldsAtMost16368Names) {
 }
 
 // The memo's way in: names that come with their numbers, kept where they
-// stand. The caller checks the numbers (SlotHolds says what a slot holds);
-// the list checks the texts while a name without a number is held. The
-// growth and the limit fail as for AddFileSlot.
+// stand. The caller checks the numbers (a name it added is held while the
+// list's round lasts); the list checks the texts while a name without a
+// number is held. The growth and the limit fail as for AddFileSlot.
 TEST_F(FileSlots, NumberedNamesAreKeptWhereTheyStandAndFailAsOthersDo) {
   const char* a = "a.h";
   EXPECT_EQ(AddNumberedSlot(a, 3, 7), 1);
   EXPECT_EQ(AddNumberedSlot("b.h", 3, 8), 1);
   EXPECT_EQ(FileSlot[0], a);
-  EXPECT_TRUE(SlotHolds(0, 7));
-  EXPECT_FALSE(SlotHolds(0, 8));
-  EXPECT_TRUE(SlotHolds(1, 8));
-  EXPECT_FALSE(SlotHolds(2, NO_NUMBER));  // beyond the names held
+  const std::uint64_t round = SlotRound;
   EXPECT_EQ(AddFileSlot("a.h"), 1);
   EXPECT_EQ(AddFileSlot("c.h"), 1);
   EXPECT_EQ(AddNumberedSlot("c.h", 3, 9), 1);  // held by its text
@@ -175,8 +172,9 @@ TEST_F(FileSlots, NumberedNamesAreKeptWhereTheyStandAndFailAsOthersDo) {
   EXPECT_EQ(SlotNumber(3), 10u);
   EXPECT_EQ(SlotLength(3), 3u);
 
+  EXPECT_EQ(SlotRound, round);  // adds are within a round
   ClearFileSlots();
-  EXPECT_FALSE(SlotHolds(0, 7));
+  EXPECT_GT(SlotRound, round);
   EXPECT_TRUE(NullFrom(0));
   EXPECT_EQ(AddNumberedSlot("b.h", 3, 8), 1);
   EXPECT_EQ(AddNumberedSlot("c.h", 3, 9), 1);  // no longer held as text

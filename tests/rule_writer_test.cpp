@@ -92,6 +92,21 @@ const Row Rows[] = {
      {"x.h"},
      "abcdefghijk.obj:abcdefghijk.c x.h\n"},
     {"empty list", 4, 80, "foo.c", {}, "foo.obj:\t\tfoo.c\n"},
+    // a.c ends at column 19 and a name must end below column 38: the last
+    // name ends one short of it, then exactly at it.
+    {"the last name one short of the width",
+     4,
+     40,
+     "a.c",
+     {"n1234567", "m1234567"},
+     "a.obj:\t\t\ta.c n1234567 m1234567\n"},
+    {"the last name exactly at the width",
+     4,
+     40,
+     "a.c",
+     {"n1234567", "m12345678"},
+     "a.obj:\t\t\ta.c n1234567 \\\n"
+     "\t\t\t\tm12345678\n"},
     {"count one ahead after a wrap",
      4,
      40,
@@ -290,6 +305,34 @@ TEST(RuleWriterSequence, LongRulesArriveWhole) {
   LineWidth = 2;
   WriteDependencyRule("a.c", FindSourceKind("a.c"));
   EXPECT_EQ(fake::Output(), oneLine + "\n" + wrapped + "\n");
+  FreeFileSlots();
+  ResetSettings();
+}
+
+// Rules of every length about the size of the pieces the writer composes
+// (16 KiB): each arrives whole, on one line.
+TEST(RuleWriterSequence, RulesOfEveryLengthNearAPieceArriveWhole) {
+  ResetProgramState();
+  ASSERT_EQ(InitFileSlots(), 1);
+  LineWidth = 0;
+  std::string expected;
+  for (std::size_t total = 16 * 1024 - 40; total <= 16 * 1024 + 8; total++) {
+    ClearFileSlots();
+    std::string rule = "a.obj:\t\t\ta.c";
+    std::size_t names = 0;
+    for (std::size_t left = total; left > 0; names++) {
+      // Names of 100 bytes and a blank, then one of what is left.
+      std::size_t length = left >= 101 + 20 ? 100 : left - 1;
+      std::string name = std::to_string(names) + "_";
+      name += std::string(length - name.size(), 'n');
+      ASSERT_EQ(AddFileSlot(name.c_str()), 1);
+      rule += " " + name;
+      left -= length + 1;
+    }
+    WriteDependencyRule("a.c", FindSourceKind("a.c"));
+    expected += rule + "\n";
+  }
+  EXPECT_EQ(fake::Output(), expected);
   FreeFileSlots();
   ResetSettings();
 }

@@ -117,6 +117,42 @@ TEST_F(Closure, ARunReadsEachFileOnce) {
                                                      "y.h", "z.h", "b.c"}));
 }
 
+// A replayed file meets the list at every fill, up to the brim and past
+// it, and yields the names it yielded when read: the list grows when it
+// must, and is as a reading would leave it. h.h yields more names than the
+// replay sifts at once.
+TEST_F(Closure, AReplayMeetsTheListAtEveryFill) {
+  std::string yields;
+  for (int i = 0; i < 80; i++) {
+    fake::AddFile("f" + std::to_string(i) + ".h", "");
+    yields += "#include \"y" + std::to_string(i) + ".h\"\n";
+  }
+  fake::AddFile("h.h", yields);
+  fake::AddFile("first.c", "#include \"h.h\"\n");
+  ASSERT_EQ(ScanC("first.c"), 1);  // h.h is read here
+  LineWidth = 0;
+  for (int fill = 0; fill < 80; fill++) {
+    std::string source, rule;
+    for (int i = 0; i < fill; i++) {
+      source += "#include \"f" + std::to_string(i) + ".h\"\n";
+      rule += " f" + std::to_string(i) + ".h";
+    }
+    source += "#include \"h.h\"\n";
+    rule += " h.h";
+    for (int i = 0; i < 80; i++) rule += " y" + std::to_string(i) + ".h";
+    const std::string name = (fill < 10 ? "s0" : "s") + std::to_string(fill);
+    fake::AddFile(name + ".c", source);
+    const std::size_t before = fake::Output().size();
+    ASSERT_EQ(ScanC((name + ".c").c_str()), 1) << fill;
+    EXPECT_EQ(fake::Output().substr(before),
+              name + ".obj:\t\t" + name + ".c" + rule + "\n")
+        << fill;
+    EXPECT_LE(SlotCount, SlotsAllocated) << fill;
+    for (std::uint16_t i = SlotCount; i < SlotsAllocated; i++)
+      EXPECT_EQ(FileSlot[i], nullptr) << fill;
+  }
+}
+
 TEST_F(Closure, AMissingIncludeIsStillMissingAsASource) {
   fake::AddFile("a.c", "#include \"b.c\"\n");
   EXPECT_EQ(ScanC("a.c"), 1);

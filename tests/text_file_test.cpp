@@ -12,25 +12,35 @@ using namespace std::string_literals;
 
 namespace {
 
+// How Lines reads: into its own buffer, or as the scanners do, with a
+// pointer to the text wherever the reader keeps it.
+enum Reader { INTO_BUFFER, POINTED_AT };
+
 // Reads `bytes` as a text file, `chunk` bytes a host read, and describes
 // every line: its text, or "TOO LONG"; reading stops at the first of those.
-std::vector<std::string> Lines(const std::string& bytes,
-                               std::size_t chunk = 0) {
+std::vector<std::string> Lines(const std::string& bytes, std::size_t chunk = 0,
+                               Reader reader = INTO_BUFFER) {
   fake::Reset();
   fake::SetReadChunk(chunk);
   fake::AddFile("f", bytes);
   TextFile file;
   EXPECT_EQ(OpenTextFile(&file, "f"), 1);
   std::vector<std::string> lines;
-  char line[LINE_BUFFER_SIZE];
+  char buffer[LINE_BUFFER_SIZE];
   for (;;) {
-    LineResult result = ReadTextLine(&file, line);
+    char* line = buffer;
+    LineResult result = reader == INTO_BUFFER ? ReadTextLine(&file, buffer)
+                                              : ReadLine(&file, &line);
     if (result == LINE_END) break;
     if (result == LINE_TOO_LONG) {
       lines.push_back("TOO LONG");
       break;
     }
     lines.push_back(line);
+  }
+  if (reader == POINTED_AT) {
+    EXPECT_EQ(file.lineNumber, static_cast<std::int32_t>(lines.size()))
+        << "every read is counted";
   }
   CloseTextFile(&file);
   EXPECT_EQ(fake::OpenNow(), 0);
@@ -61,6 +71,8 @@ TEST(TextFile, ReadsLinesUnderTheTextRule) {
        {"a", "b"}},
       {"CR before Ctrl-Z stays a lone CR", "a\r\x1a\n", {"a"}},
       {"a NUL ends the text but not the read", "ab\0cd\nef\n"s, {"ab", "ef"}},
+      {"a CR before a NUL cuts the line", "ab\rc\0d\nef\n"s, {"ab", "ef"}},
+      {"a NUL before a CR ends the text", "ab\0c\rd\nef\n"s, {"ab", "ef"}},
       {"empty lines count", "\n\r\n\n", {"", "", ""}},
       {"254 characters and LF fit", X(254) + "\nz", {X(254), "z"}},
       {"254 characters and CR LF fit", X(254) + "\r\nz", {X(254), "z"}},
@@ -83,10 +95,19 @@ TEST(TextFile, ReadsLinesUnderTheTextRule) {
        X(254) + "\r" + "yy\n",
        {X(254), "yy"}},
   };
+  // Each case also after a first line, which the reader has met already
+  // when it comes to the case's lines.
   for (const Case& c : cases) {
+    Strings after = c.lines;
+    after.insert(after.begin(), "p");
     for (std::size_t chunk : {0, 1, 3, 7, 256}) {
-      EXPECT_EQ(Lines(c.bytes, chunk), c.lines)
-          << c.what << ", chunk " << chunk;
+      for (Reader reader : {INTO_BUFFER, POINTED_AT}) {
+        EXPECT_EQ(Lines(c.bytes, chunk, reader), c.lines)
+            << c.what << ", chunk " << chunk << ", reader " << reader;
+        EXPECT_EQ(Lines("p\n" + c.bytes, chunk, reader), after)
+            << c.what << " after a line, chunk " << chunk << ", reader "
+            << reader;
+      }
     }
   }
 }
