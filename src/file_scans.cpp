@@ -317,28 +317,15 @@ int ReplayOneByOne(std::size_t first, std::uint32_t count) {
   return 1;
 }
 
-// A run of yields sifted by ReplayListed.
-const std::size_t RUN = 64;
-std::uint32_t Fresh[RUN];
-
-// Lists the `count` names in Fresh one by one, the array being too small
-// for them all or a name being held by its text.
-int ListFreshOneByOne(std::size_t count) {
-  for (std::size_t i = 0; i < count; i++) {
-    if (!AddNumbered(Fresh[i])) return 0;
-  }
-  return 1;
-}
-
 // The walk's common step, for as many listed files from `*at` on as have a
 // kept reading by `way` and a number: each reading is replayed at once.
 // Leaves `*at` at the first file it cannot replay, or at the end of the
 // list. Without --dos-names only: nothing in the memo changes on the way.
 //
-// Most names that a replay yields are listed already. The yields are sifted
-// in runs: a loop without a jump on whether a name is listed (which follows
-// no pattern) gathers the ones that are not, then those are listed in
-// order, each checked again, since a name may be yielded twice in a run.
+// Most names that a replay yields are listed already, and whether one is
+// follows no pattern: when the array has room for them all, every yield is
+// offered to the list and taken when it is not listed yet, with no jump on
+// it. A name listed meanwhile is marked listed again, which it is.
 int ReplayListed(std::uint16_t* at, int way) {
   const Kept* const readings = Readings[way];
   const std::uint32_t known = KeptCount[way];
@@ -355,31 +342,23 @@ int ReplayListed(std::uint16_t* at, int way) {
     if (kept.count >= NOT_OPENED) break;
     const std::uint32_t* yield = yields + kept.first;
     const std::uint32_t* const end = yield + kept.count;
-    while (yield != end) {
-      const std::uint32_t* stop =
-          static_cast<std::size_t>(end - yield) > RUN ? yield + RUN : end;
-      std::size_t gathered = 0;
-      for (; yield != stop; yield++) {
-        std::uint32_t yielded = *yield;
-        Fresh[gathered] = yielded;
-        gathered += listedIn[yielded] != round;
+    if (SlotsHaveRoom(kept.count)) {
+      SlotOffers run = BeginOffers();
+      for (; yield != end; yield++) {
+        std::uint32_t offered = *yield;
+        unsigned fresh = listedIn[offered] != round;
+        listedIn[offered] = round;
+        OfferSlot(&run, names[offered].text, names[offered].length, offered,
+                  fresh);
       }
-      if (gathered == 0) continue;
-      if (!SlotsHaveRoom(gathered)) {
-        if (!ListFreshOneByOne(gathered)) {
-          result = 0;
-          break;
-        }
-        continue;
+      EndOffers(run);
+      continue;
+    }
+    for (; yield != end; yield++) {
+      if (!AddNumbered(*yield)) {
+        result = 0;
+        break;
       }
-      SlotAppends run = BeginAppends();
-      for (std::size_t i = 0; i < gathered; i++) {
-        std::uint32_t fresh = Fresh[i];
-        if (listedIn[fresh] == round) continue;
-        listedIn[fresh] = round;
-        AppendSlot(&run, names[fresh].text, names[fresh].length, fresh);
-      }
-      EndAppends(run);
     }
     if (!result) break;
   }

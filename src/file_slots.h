@@ -85,37 +85,44 @@ inline int AddNumberedSlot(const char* name, std::size_t length,
   return 1;
 }
 
-// A run of appends of numbered names, for a caller that adds many at once:
-// SlotsHaveRoom(count) first, then up to `count` AppendSlot calls, each
-// AddNumberedSlot's common case without its checks, then EndAppends.
-struct SlotAppends {
+// A run of offers of numbered names, for a caller that adds many at once
+// and would rather not branch on whether each is to be added: SlotsHaveRoom
+// for as many as it will offer, BeginOffers, the offers, then EndOffers.
+struct SlotOffers {
   char** names;
   std::uint32_t* numbers;
   std::uint32_t* lengths;
   std::uint16_t count;
 };
 
-// Whether `count` numbered names can be appended without growing the array
-// and with no name held by its text to check them against.
+// Whether `count` numbered names can be offered: the array has room for
+// them all and no name is held by its text to check them against.
 inline bool SlotsHaveRoom(std::size_t count) {
   return UnnumberedSlots == 0 && FileSlot != nullptr &&
          count <= static_cast<std::size_t>(SlotsAllocated - SlotCount);
 }
 
-inline SlotAppends BeginAppends() {
-  return SlotAppends{FileSlot, SlotNumberStore, SlotLengthStore, SlotCount};
+inline SlotOffers BeginOffers() {
+  return SlotOffers{FileSlot, SlotNumberStore, SlotLengthStore, SlotCount};
 }
 
-// Appends a name as AddNumberedSlot would, on the same terms.
-inline void AppendSlot(SlotAppends* run, const char* name, std::size_t length,
-                       std::uint32_t number) {
+// Writes a name to the entry after the run's last, and with `take` 1
+// extends the run over it, as AddNumberedSlot would add it, on the same
+// terms; with `take` 0 the entry is written over by the next offer.
+inline void OfferSlot(SlotOffers* run, const char* name, std::size_t length,
+                      std::uint32_t number, unsigned take) {
   run->names[run->count] = const_cast<char*>(name);
   run->numbers[run->count] = number;
   run->lengths[run->count] = static_cast<std::uint32_t>(length);
-  run->count++;
+  run->count = static_cast<std::uint16_t>(run->count + take);
 }
 
-inline void EndAppends(const SlotAppends& run) { SlotCount = run.count; }
+// Ends the run: the list holds the names taken, and the entries after them
+// are null again.
+inline void EndOffers(const SlotOffers& run) {
+  SlotCount = run.count;
+  if (SlotCount < SlotsAllocated) FileSlot[SlotCount] = nullptr;
+}
 
 // The numbers the names were added with: SlotNumbers[slot] for a slot below
 // SlotCount, NO_NUMBER for a name added by its text. Made with the list,
