@@ -27,13 +27,13 @@ inline int Reading(Matcher matcher) {
 
 // One distinct name met in the run, as a file name or an include name. Its
 // number (its place in Names and in the arrays beside it) stands for it in
-// the list and in the yields. What the walk and the replay read for every
-// name is kept apart from the rest, in dense arrays by number, so that a
-// replay touches a few bytes a yield.
+// the list and in the yields. A replay reads, for every name it yields,
+// whether it is listed and, if not, its text and length: all in one place.
 struct Name {
   const char* text;  // its characters, zero-terminated, in a text chunk
   std::uint32_t length;
   std::uint32_t hash;
+  std::uint64_t listed;  // the list's round when last listed, or 0
 };
 
 // What one reading of a file yielded: the `count` names from Yields[first]
@@ -49,16 +49,15 @@ const std::uint32_t NOT_OPENED = 0xFFFFFFFEu;  // could not be opened
 const std::size_t YIELD_LIMIT = NOT_OPENED;
 
 Name* Names = nullptr;
-std::uint64_t* ListedIn = nullptr;  // the list's round when last listed
-std::uint32_t* Found = nullptr;     // --dos-names: the number of the name
-                                    // found + 1, or 0 when not looked up
+std::uint32_t* Found = nullptr;  // --dos-names: the number of the name
+                                 // found + 1, or 0 when not looked up
 // For each way, the readings of names 0 to KeptCount[way] - 1; a name
 // beyond is not read that way yet. A way is given memory only once a file
 // is read that way, and only up to the names read.
 Kept* Readings[READINGS] = {};
 std::uint32_t KeptCount[READINGS] = {};
 std::uint32_t NameCount = 0;
-std::size_t NameCapacity = 0, ListedCapacity = 0, FoundCapacity = 0;
+std::size_t NameCapacity = 0, FoundCapacity = 0;
 std::size_t KeptCapacity[READINGS] = {};
 
 // The texts of the names, in chunks that never move, since the list keeps
@@ -178,8 +177,6 @@ int Intern(const char* name, std::uint32_t* id) {
        !GrowTable()) ||
       !Reserve(reinterpret_cast<void**>(&Names), &NameCapacity, NameCount + 1u,
                sizeof(Name)) ||
-      !Reserve(reinterpret_cast<void**>(&ListedIn), &ListedCapacity,
-               NameCount + 1u, sizeof(std::uint64_t)) ||
       !Reserve(reinterpret_cast<void**>(&Found), &FoundCapacity, NameCount + 1u,
                sizeof(std::uint32_t)))
     return 0;
@@ -189,7 +186,7 @@ int Intern(const char* name, std::uint32_t* id) {
   added.text = text;
   added.length = static_cast<std::uint32_t>(length);
   added.hash = hash;
-  ListedIn[NameCount] = 0;
+  added.listed = 0;
   Found[NameCount] = 0;
   std::size_t position = hash & (TableSize - 1);
   while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
@@ -200,13 +197,13 @@ int Intern(const char* name, std::uint32_t* id) {
 
 // Whether the name numbered `id` is in the list: it was listed in the
 // list's current round (by its number, or found held by its text).
-inline bool Listed(std::uint32_t id) { return ListedIn[id] == SlotRound; }
+inline bool Listed(std::uint32_t id) { return Names[id].listed == SlotRound; }
 
 // Lists the name numbered `id`, which is not listed.
 inline int ListNumbered(std::uint32_t id) {
   const Name& name = Names[id];
   if (!AddNumberedSlot(name.text, name.length, id)) return 0;
-  ListedIn[id] = SlotRound;
+  Names[id].listed = SlotRound;
   return 1;
 }
 
@@ -330,8 +327,7 @@ int ReplayListed(std::uint16_t* at, int way) {
   const Kept* const readings = Readings[way];
   const std::uint32_t known = KeptCount[way];
   const std::uint64_t round = SlotRound;
-  std::uint64_t* const listedIn = ListedIn;
-  const Name* const names = Names;
+  Name* const names = Names;
   const std::uint32_t* const yields = Yields;
   std::uint16_t slot = *at;
   int result = 1;
@@ -346,8 +342,8 @@ int ReplayListed(std::uint16_t* at, int way) {
       SlotOffers run = BeginOffers();
       for (; yield != end; yield++) {
         std::uint32_t offered = *yield;
-        unsigned fresh = listedIn[offered] != round;
-        listedIn[offered] = round;
+        unsigned fresh = names[offered].listed != round;
+        names[offered].listed = round;
         OfferSlot(&run, names[offered].text, names[offered].length, offered,
                   fresh);
       }
@@ -448,7 +444,6 @@ int ScanIncludedFile(const char* path, Matcher matcher) {
 
 void ReleaseFileScans() {
   MemoRelease(Names);
-  MemoRelease(ListedIn);
   MemoRelease(Found);
   for (int way = 0; way < READINGS; way++) {
     MemoRelease(Readings[way]);
@@ -461,13 +456,12 @@ void ReleaseFileScans() {
   MemoRelease(Table);
   MemoRelease(Yields);
   Names = nullptr;
-  ListedIn = nullptr;
   Found = nullptr;
   Chunks = nullptr;
   Table = nullptr;
   Yields = nullptr;
   NameCount = 0;
-  NameCapacity = ListedCapacity = FoundCapacity = 0;
+  NameCapacity = FoundCapacity = 0;
   ChunkCount = ChunkCapacity = 0;
   ChunkUsed = ChunkSize = 0;
   TableSize = 0;
