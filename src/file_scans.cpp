@@ -330,16 +330,15 @@ int ReplayListed(std::uint16_t* at, int way) {
   Name* const names = Names;
   const std::uint32_t* const yields = Yields;
   std::uint16_t slot = *at;
-  int result = 1;
-  for (; slot < SlotCount; slot++) {
-    const std::uint32_t id = SlotNumber(slot);
+  SlotOffers run = BeginOffers();
+  for (; slot < run.count; slot++) {
+    const std::uint32_t id = OfferedNumber(run, slot);
     if (id >= known) break;  // no number, or not read this way
     const Kept kept = readings[id];
     if (kept.count >= NOT_OPENED) break;
     const std::uint32_t* yield = yields + kept.first;
     const std::uint32_t* const end = yield + kept.count;
-    if (SlotsHaveRoom(kept.count)) {
-      SlotOffers run = BeginOffers();
+    if (OffersHaveRoom(run, kept.count)) {
       for (; yield != end; yield++) {
         std::uint32_t offered = *yield;
         unsigned fresh = names[offered].listed != round;
@@ -347,19 +346,21 @@ int ReplayListed(std::uint16_t* at, int way) {
         OfferSlot(&run, names[offered].text, names[offered].length, offered,
                   fresh);
       }
-      EndOffers(run);
       continue;
     }
+    // The array must grow, or a name held by its text be checked.
+    EndOffers(run);
     for (; yield != end; yield++) {
       if (!AddNumbered(*yield)) {
-        result = 0;
-        break;
+        *at = slot;
+        return 0;
       }
     }
-    if (!result) break;
+    run = BeginOffers();
   }
+  EndOffers(run);
   *at = slot;
-  return result;
+  return 1;
 }
 
 // The scan of `path`, known as `id`: replayed if it was kept, else read and

@@ -86,24 +86,31 @@ inline int AddNumberedSlot(const char* name, std::size_t length,
 }
 
 // A run of offers of numbered names, for a caller that adds many at once
-// and would rather not branch on whether each is to be added: SlotsHaveRoom
-// for as many as it will offer, BeginOffers, the offers, then EndOffers.
+// and would rather not branch on whether each is to be added: BeginOffers,
+// offers while OffersHaveRoom, then EndOffers. While a run is open the list
+// is the run's: no other call may read or change it until EndOffers.
 struct SlotOffers {
   char** names;
   std::uint32_t* numbers;
   std::uint32_t* lengths;
-  std::uint16_t count;
+  std::uint16_t count;  // the names held, taken offers included
+  std::uint16_t room;   // entries an offer may write below; `count` when
+                        // none may be written (a name is held by its text)
 };
 
-// Whether `count` numbered names can be offered: the array has room for
-// them all and no name is held by its text to check them against.
-inline bool SlotsHaveRoom(std::size_t count) {
-  return UnnumberedSlots == 0 && FileSlot != nullptr &&
-         count <= static_cast<std::size_t>(SlotsAllocated - SlotCount);
+inline SlotOffers BeginOffers() {
+  return SlotOffers{FileSlot, SlotNumberStore, SlotLengthStore, SlotCount,
+                    UnnumberedSlots == 0 ? SlotsAllocated : SlotCount};
 }
 
-inline SlotOffers BeginOffers() {
-  return SlotOffers{FileSlot, SlotNumberStore, SlotLengthStore, SlotCount};
+// Whether `count` more names can be offered without growing the array.
+inline bool OffersHaveRoom(const SlotOffers& run, std::size_t count) {
+  return count <= static_cast<std::size_t>(run.room - run.count);
+}
+
+// The number that the name at `slot` (below run.count) was added with.
+inline std::uint32_t OfferedNumber(const SlotOffers& run, std::uint16_t slot) {
+  return run.numbers[slot];
 }
 
 // Writes a name to the entry after the run's last, and with `take` 1

@@ -205,6 +205,35 @@ TEST_F(FileSlots, NumberedNamesAreKeptWhereTheyStandAndFailAsOthersDo) {
   EXPECT_EQ(Names().back(), names[next]);
 }
 
+// A run of offers: taken ones are held as AddNumberedSlot holds them, the
+// others leave nothing behind, and the room is the array's, but for none
+// at all while a name is held by its text.
+TEST_F(FileSlots, OffersTakeWhatTheyAreToldWithinTheArray) {
+  ASSERT_EQ(AddNumberedSlot("a.h", 3, 1), 1);
+  SlotOffers run = BeginOffers();
+  EXPECT_TRUE(OffersHaveRoom(run, SLOT_CHUNK - 1));
+  EXPECT_FALSE(OffersHaveRoom(run, SLOT_CHUNK));
+  EXPECT_EQ(OfferedNumber(run, 0), 1u);
+  OfferSlot(&run, "b.h", 3, 2, 1);
+  OfferSlot(&run, "x.h", 3, 9, 0);
+  OfferSlot(&run, "c.h", 3, 3, 1);
+  OfferSlot(&run, "y.h", 3, 8, 0);
+  EXPECT_EQ(OfferedNumber(run, 2), 3u);
+  EndOffers(run);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.h", "b.h", "c.h"}));
+  EXPECT_EQ(SlotNumber(1), 2u);
+  EXPECT_EQ(SlotLength(2), 3u);
+  EXPECT_TRUE(NullFrom(3));
+
+  ASSERT_EQ(AddFileSlot("t.h"), 1);
+  run = BeginOffers();
+  EXPECT_TRUE(OffersHaveRoom(run, 0));
+  EXPECT_FALSE(OffersHaveRoom(run, 1));
+  EndOffers(run);
+  EXPECT_EQ(SlotCount, 4);
+  EXPECT_TRUE(NullFrom(4));
+}
+
 TEST_F(FileSlots, ClearAndFreeOnAnAbsentListDoNothing) {
   FreeFileSlots();
   EXPECT_EQ(FileSlot, nullptr);
