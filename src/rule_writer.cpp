@@ -63,12 +63,13 @@ inline void CopyName(char* to, const char* from, std::size_t length) {
 int WriteOnOneLine(std::uint16_t column, std::uint16_t threshold,
                    std::uint16_t count, char* const* names,
                    const std::uint32_t* lengths) {
-  std::size_t bytes = count;  // the blanks
-  for (std::uint16_t i = 0; i < count; i++) bytes += lengths[i];
+  const std::size_t listed = count;
+  std::size_t bytes = listed;  // the blanks
+  for (std::size_t i = 0; i < listed; i++) bytes += lengths[i];
   if (column + bytes >= threshold || bytes > STAGE_SIZE) return 0;
   if (bytes > STAGE_SIZE - Staged) DrainStage();
   char* to = Stage + Staged;
-  for (std::uint16_t i = 0; i < count; i++) {
+  for (std::size_t i = 0; i < listed; i++) {
     std::size_t length = lengths[i];
     *to = ' ';
     CopyName(to + 1, names[i], length);

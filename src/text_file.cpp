@@ -10,6 +10,15 @@ namespace {
 
 const char CTRL_Z = 26;
 
+// Where the first `c` stands in `block` from `next` on, or `end`.
+std::size_t FindFromNext(const TextFile* file, char c) {
+  const void* found =
+      std::memchr(file->block + file->next, c, file->end - file->next);
+  return found != nullptr ? static_cast<std::size_t>(
+                                static_cast<const char*>(found) - file->block)
+                          : file->end;
+}
+
 // Fetches the next block. Returns 0 when there is no more data. The data
 // ends at the first Ctrl-Z, before CR LF pairs are folded, so a block never
 // holds one beyond `end`.
@@ -33,6 +42,8 @@ int Refill(TextFile* file) {
         static_cast<std::size_t>(static_cast<const char*>(stop) - file->block);
     file->ended = 1;
   }
+  file->nul = FindFromNext(file, '\0');
+  file->cr = FindFromNext(file, '\r');
   return 1;
 }
 
@@ -138,6 +149,8 @@ int OpenTextFile(TextFile* file, const char* path) {
   file->lineNumber = 0;
   file->next = 0;
   file->end = 0;
+  file->nul = 0;
+  file->cr = 0;
   file->ended = 0;
   file->total = 0;
   file->wide = nullptr;
@@ -212,15 +225,16 @@ LineResult ReadLine(TextFile* file, char** line) {
     if (want > LINE_BUFFER_SIZE - 1) want = LINE_BUFFER_SIZE - 1;
     char* lf = static_cast<char*>(std::memchr(start, '\n', want));
     if (lf != nullptr) {
+      // The text ends at the first NUL, CR or LF. Most blocks hold no NUL,
+      // and a file from Unix no CR: their places are known for the block.
+      if (file->nul < file->next) file->nul = FindFromNext(file, '\0');
+      if (file->cr < file->next) file->cr = FindFromNext(file, '\r');
+      std::size_t text = static_cast<std::size_t>(lf - file->block);
+      if (file->nul < text) text = file->nul;
+      if (file->cr < text) text = file->cr;
+      file->block[text] = '\0';
       file->next += static_cast<std::size_t>(lf - start) + 1;
       file->lineNumber++;
-      // The text ends at the first NUL, CR or LF.
-      char* nul = static_cast<char*>(
-          std::memchr(start, '\0', static_cast<std::size_t>(lf - start)));
-      char* text = nul != nullptr ? nul : lf;
-      char* cr = static_cast<char*>(
-          std::memchr(start, '\r', static_cast<std::size_t>(text - start)));
-      *(cr != nullptr ? cr : text) = '\0';
       *line = start;
       return LINE_OK;
     }

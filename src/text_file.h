@@ -23,10 +23,15 @@ struct TextFile {
   int handle;
   std::size_t next;  // first raw byte of `block` not yet taken
   std::size_t end;   // one past the last raw byte in `block`
-  int ended;         // no more data: end of file, Ctrl-Z or a read error
-  long size;         // the size the host gave at the open, or -1
-  long total;        // bytes the host has delivered so far
-  char* wide;        // ReadLine's heap buffer for long lines, or null
+  // Where in `block` the first NUL and the first CR stand that were not yet
+  // taken when they were last looked for, or `end` when there is none; a
+  // place below `next` is out of date.
+  std::size_t nul;
+  std::size_t cr;
+  int ended;   // no more data: end of file, Ctrl-Z or a read error
+  long size;   // the size the host gave at the open, or -1
+  long total;  // bytes the host has delivered so far
+  char* wide;  // ReadLine's heap buffer for long lines, or null
   std::size_t wideSize;
   char line[LINE_BUFFER_SIZE];  // ReadLine's buffer while lines fit in it
   char block[TEXT_BLOCK_SIZE];
