@@ -79,12 +79,30 @@ enum ReadResult {
   READ_GONE = 2     // a nested file that cannot be opened; warned about
 };
 
-std::uint32_t Hash(const char* name) {
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-       *p; p++)
-    hash = (hash ^ *p) * 16777619u;
-  return hash ^ (hash >> 16);
+// Mixes the `length` bytes of `name` eight at a time; the last eight (or
+// fewer) may overlap the ones before.
+std::uint32_t Hash(const char* name, std::size_t length) {
+  const std::uint64_t MIX = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = (length + 1) * MIX;
+  std::uint64_t word;
+  std::size_t at = 0;
+  for (; at + 8 <= length; at += 8) {
+    std::memcpy(&word, name + at, 8);
+    hash = (hash ^ word) * MIX;
+    hash ^= hash >> 32;
+  }
+  if (at < length) {
+    if (length >= 8) {
+      std::memcpy(&word, name + length - 8, 8);
+    } else {
+      word = 0;
+      for (std::size_t i = 0; i < length; i++)
+        word = (word << 8) | static_cast<unsigned char>(name[i]);
+    }
+    hash = (hash ^ word) * MIX;
+    hash ^= hash >> 32;
+  }
+  return static_cast<std::uint32_t>(hash ^ (hash >> 29));
 }
 
 // Makes room for `count` elements of `size` bytes; 0 when memory is out.
@@ -159,20 +177,21 @@ const char* StoreText(const char* name, std::size_t length) {
 // Finds or adds `name`; stores its number in `id`. Returns 0 when memory is
 // out, with nothing changed.
 int Intern(const char* name, std::uint32_t* id) {
-  std::uint32_t hash = Hash(name);
+  const std::size_t length = std::strlen(name);
+  const std::uint32_t hash = Hash(name, length);
   if (TableSize != 0) {
     for (std::size_t position = hash & (TableSize - 1);;
          position = (position + 1) & (TableSize - 1)) {
       std::uint32_t entry = Table[position];
       if (entry == 0) break;
       const Name& held = Names[entry - 1];
-      if (held.hash == hash && std::strcmp(held.text, name) == 0) {
+      if (held.hash == hash && held.length == length &&
+          std::memcmp(held.text, name, length) == 0) {
         *id = entry - 1;
         return 1;
       }
     }
   }
-  std::size_t length = std::strlen(name);
   if ((2 * (static_cast<std::size_t>(NameCount) + 1) > TableSize &&
        !GrowTable()) ||
       !Reserve(reinterpret_cast<void**>(&Names), &NameCapacity, NameCount + 1u,
