@@ -8,7 +8,11 @@ include names are all in another case, and peak memory with --dos-names
 
 The read-once floor is bench/floor.c, built here: it opens, reads and closes
 each distinct file of the tree once and writes as many bytes as incsift
-writes for the tree, which is the least work any tool can do.
+writes for the tree, which is the least work any tool can do. incsift's
+multiple of the floor is also measured in interleaved pairs (incsift, floor,
+incsift, floor, ...), each run started directly rather than through a shell,
+so that a drift in the machine's speed weighs on both alike: the median of
+the ratios pair by pair, of wall time and of CPU time.
 
 Usage: bench/bench.py [--incsift PATH] [--quick]
 Needs: hyperfine, makedepend (Debian xutils-dev), gcc, GNU time, python3.
@@ -18,9 +22,11 @@ import json
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -86,6 +92,40 @@ def commands(directory, incsift, floor):
         "gcc -MM -MG": "gcc -MM -MG *.c",
         FLOOR: "%s %d %s" % (floor, written, " ".join(files)),
     }
+
+
+def floor_pairs(directory, incsift, floor, runs):
+    """incsift against the floor in interleaved pairs; see the top."""
+    srcs = sources_of(directory)
+    files = sorted(f for f in os.listdir(directory) if f.endswith((".c", ".h")))
+    written = len(subprocess.run([incsift, "-l0"] + srcs, cwd=directory,
+                                 capture_output=True).stdout)
+    return paired([incsift, "-l0"] + srcs, [floor, str(written)] + files,
+                  directory, runs)
+
+
+def paired(argv_a, argv_b, directory, runs):
+    """Runs argv_a and argv_b in turn, one warm-up each and then `runs` pairs,
+    output to /dev/null. Returns the medians of a's wall time, b's wall time,
+    the wall ratio a/b pair by pair and the CPU-time (user + system) ratio."""
+    def one(argv):
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, cwd=directory, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            sys.exit("bench: %s ended with status %d" % (argv[0], child.returncode))
+        return wall, usage.ru_utime + usage.ru_stime
+
+    one(argv_a)
+    one(argv_b)
+    pairs = [(one(argv_a), one(argv_b)) for _ in range(runs)]
+    median = statistics.median
+    return (median(a[0] for a, _ in pairs), median(b[0] for _, b in pairs),
+            median(a[0] / b[0] for a, b in pairs),
+            median(a[1] / b[1] for a, b in pairs if b[1] > 0))
 
 
 def run_once(command, directory):
@@ -157,6 +197,11 @@ def bench_tree(title, directory, incsift, floor, runs, gcc_runs, skip=()):
                 times[name] / times["incsift"], verdict.get(name, "-")))
         else:
             print("| %s | - | - | - | %s |" % (name, verdict.get(name, "not run")))
+    a, b, wall, cpu = floor_pairs(directory, incsift, floor, 3 * runs)
+    print("incsift against the floor in %d interleaved pairs: %.4f s against "
+          "%.4f s, wall ratio %.2f, CPU-time ratio %.2f (medians)" % (
+              3 * runs, a, b, wall, cpu))
+    times["pairs"] = wall
     return times, listed
 
 
@@ -283,11 +328,12 @@ def main():
             generate(d, "--sources", 20, "--headers", n, "--shape", "tree")
             times, listed = bench_tree("closure %d" % n, d, incsift, floor, runs, 3)
             per_name[n] = times["incsift"] / listed
-            over_floor[n] = times["incsift"] / times[FLOOR]
-        print("\n| closure | incsift per listed name | incsift x floor |")
-        print("|---|---|---|")
+            over_floor[n] = (times["incsift"] / times[FLOOR], times["pairs"])
+        print("\n| closure | incsift per listed name | incsift x floor | "
+              "x floor, in pairs |")
+        print("|---|---|---|---|")
         for n, t in per_name.items():
-            print("| %d | %.1f ns | %.2f |" % (n, t * 1e9, over_floor[n]))
+            print("| %d | %.1f ns | %.2f | %.2f |" % (n, t * 1e9, *over_floor[n]))
         print("per-name cost at 5,000 / at 100: %.2f" % (per_name[5000] / per_name[100]))
 
         print("\n## Peak memory of incsift (KiB), 1,000 headers")
