@@ -336,7 +336,7 @@ int ReplayOneByOne(std::size_t first, std::uint32_t count) {
 // The walk's common step, for as many listed files from `*at` on as have a
 // kept reading by `way` and a number: each reading is replayed at once.
 // Leaves `*at` at the first file it cannot replay, or at the end of the
-// list. Without --dos-names only: nothing in the memo changes on the way.
+// list. The memo changes only where a yield goes the slow way.
 //
 // Most names that a replay yields are listed already, and whether one is
 // follows no pattern: when the array has room for them all, every yield is
@@ -348,6 +348,9 @@ int ReplayListed(std::uint16_t* at, int way) {
   const std::uint64_t round = SlotRound;
   Name* const names = Names;
   const std::uint32_t* const yields = Yields;
+  // With --dos-names a yield is listed as the name found for it, once it
+  // has been looked up; one not looked up yet goes the slow way.
+  const std::uint32_t* const found = DosNames ? Found : nullptr;
   std::uint16_t slot = *at;
   SlotOffers run = BeginOffers();
   for (; slot < run.count; slot++) {
@@ -360,17 +363,22 @@ int ReplayListed(std::uint16_t* at, int way) {
     if (OffersHaveRoom(run, kept.count)) {
       for (; yield != end; yield++) {
         std::uint32_t offered = *yield;
+        if (found != nullptr) {
+          if (found[offered] == 0) break;
+          offered = found[offered] - 1;
+        }
         unsigned fresh = names[offered].listed != round;
         names[offered].listed = round;
         OfferSlot(&run, names[offered].text, names[offered].length, offered,
                   fresh);
       }
-      continue;
+      if (yield == end) continue;
     }
-    // The array must grow, or a name held by its text be checked.
+    // The array must grow, a name held by its text be checked, or a name
+    // be looked up on disk: the rest of the yields one by one.
     EndOffers(run);
     for (; yield != end; yield++) {
-      if (!AddNumbered(*yield)) {
+      if (!AddWritten(*yield)) {
         *at = slot;
         return 0;
       }
@@ -449,10 +457,8 @@ int ScanListedFiles(Matcher matcher) {
   // while its file is read.
   for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
     // Most listed files were read before: their readings are replayed.
-    if (!DosNames) {
-      if (!ReplayListed(&slot, way)) return 0;
-      if (slot == SlotCount) break;
-    }
+    if (!ReplayListed(&slot, way)) return 0;
+    if (slot == SlotCount) break;
     if (!ScanListedFile(slot, matcher)) return 0;
   }
   return 1;
