@@ -87,7 +87,9 @@ def commands(directory, incsift, floor):
     makedepend = " ; ".join("makedepend -f- -Y -- -- " + " ".join(b)
                             for b in batches(srcs, 500))
     return {
-        "incsift": "%s -l0 *.c" % incsift,
+        # The sources by name, as the floor has its files: a pattern would
+        # time the shell's reading of the directory with incsift.
+        "incsift": "%s -l0 %s" % (incsift, " ".join(srcs)),
         "makedepend": makedepend,
         "gcc -MM -MG": "gcc -MM -MG *.c",
         FLOOR: "%s %d %s" % (floor, written, " ".join(files)),
@@ -211,8 +213,9 @@ def dos_names(root, large, incsift, runs, exact_seconds):
     upper = os.path.join(root, "large-upper")
     generate(upper, "--sources", 2000, "--headers", 1000, "--levels", 3,
              "--includes", 7, "--include-case", "upper")
-    exact = "%s -l0 *.c" % incsift
-    dos = "%s --dos-names -l0 *.c" % incsift
+    names = " ".join(sources_of(large))
+    exact = "%s -l0 %s" % (incsift, names)
+    dos = "%s --dos-names -l0 %s" % (incsift, names)
     same = run_once(exact, large).stdout == run_once(dos, upper).stdout
     dos_seconds = median_seconds(dos, upper, runs)
     matching_seconds = median_seconds(dos, large, runs)
