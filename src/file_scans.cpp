@@ -322,10 +322,9 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher) {
 }
 
 // Lists again the `count` names that a kept reading yielded from
-// Yields[first] on, one by one: with --dos-names, when the list may grow or
-// holds names by their text on the way, and for a file scanned by its name
-// (a source, mostly), which is rarely replayed; the walk's replays are the
-// hot ones.
+// Yields[first] on, one by one: for a file scanned by its name (a source,
+// mostly), which is rarely replayed; the walk replays its listed files in
+// ReplayListed.
 int ReplayOneByOne(std::size_t first, std::uint32_t count) {
   for (std::size_t i = first; i < first + count; i++) {
     if (!AddWritten(Yields[i])) return 0;

@@ -52,7 +52,7 @@ int AddFileSlot(const char* name);
 
 // The list's own state behind the inline AddNumberedSlot: the writable
 // number and length of every slot, and how many names came without a
-// number. Only file_slots.cpp and AddNumberedSlot change them.
+// number. Only file_slots.cpp and the inline adds below change them.
 extern std::uint32_t* SlotNumberStore;
 extern std::uint32_t* SlotLengthStore;
 extern std::uint16_t UnnumberedSlots;
