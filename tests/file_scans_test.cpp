@@ -161,9 +161,9 @@ TEST_F(FileScans, ASharedFileIsReadOnceAndAMissingOneTriedOnce) {
   EXPECT_EQ(goneTries, 1);
 }
 
-// A replay sifts the names it yields in a scratch run and lists only the
-// ones not held; the entries after the last name held stay null. The last
-// file walked here, m.inc, yields only c.h, which is held.
+// A replay offers every name it yields to the list, the ones held too; the
+// entries after the last name held stay null. The last file walked here,
+// m.inc, yields only c.h, which is held.
 TEST_F(FileScans, AReplayLeavesTheEntriesAfterTheListNull) {
   fake::AddFile("r.c", "#include \"c.h\"\n#include \"z.h\"\n");
   ASSERT_EQ(InitFileSlots(), 1);

@@ -119,8 +119,8 @@ TEST_F(Closure, ARunReadsEachFileOnce) {
 
 // A replayed file meets the list at every fill, up to the brim and past
 // it, and yields the names it yielded when read: the list grows when it
-// must, and is as a reading would leave it. h.h yields more names than the
-// replay sifts at once.
+// must, and is as a reading would leave it. h.h yields more names than one
+// growth of the array makes room for.
 TEST_F(Closure, AReplayMeetsTheListAtEveryFill) {
   std::string yields;
   for (int i = 0; i < 80; i++) {
