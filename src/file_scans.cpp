@@ -332,15 +332,44 @@ int ReplayOneByOne(std::size_t first, std::uint32_t count) {
   return 1;
 }
 
-// The walk's common step, for as many listed files from `*at` on as have a
-// kept reading by `way` and a number: each reading is replayed at once.
-// Leaves `*at` at the first file it cannot replay, or at the end of the
-// list. The memo changes only where a yield goes the slow way.
-//
 // Most names that a replay yields are listed already, and whether one is
 // follows no pattern: when the array has room for them all, every yield is
 // offered to the list and taken when it is not listed yet, with no jump on
 // it. A name listed meanwhile is marked listed again, which it is.
+//
+// ReplayListed's step without --dos-names, on its own so that its loop
+// keeps what it needs in registers: replays the readings of the files from
+// `slot` on while the run has room for their yields. Returns the slot it
+// stopped at: a file to replay another way, or the run's end.
+std::size_t ReplayRun(SlotOffers* run, std::size_t slot, const Kept* readings,
+                      std::uint32_t known) {
+  const std::uint64_t round = SlotRound;
+  Name* const names = Names;
+  const std::uint32_t* const yields = Yields;
+  SlotOffers offers = *run;
+  for (; slot < offers.count; slot++) {
+    const std::uint32_t id = OfferedNumber(offers, slot);
+    if (id >= known) break;  // no number, or not read this way
+    const Kept kept = readings[id];
+    // NOT_READ and NOT_OPENED exceed any room.
+    if (!OffersHaveRoom(offers, kept.count)) break;
+    const std::uint32_t* yield = yields + kept.first;
+    const std::uint32_t* const end = yield + kept.count;
+    for (; yield != end; yield++) {
+      Name& name = names[*yield];
+      const std::size_t fresh = name.listed != round;
+      name.listed = round;
+      OfferSlot(&offers, name.text, name.length, *yield, fresh);
+    }
+  }
+  *run = offers;
+  return slot;
+}
+
+// The walk's common step, for as many listed files from `*at` on as have a
+// kept reading by `way` and a number: each reading is replayed at once.
+// Leaves `*at` at the first file it cannot replay, or at the end of the
+// list. The memo changes only where a yield goes the slow way.
 int ReplayListed(std::uint16_t* at, int way) {
   const Kept* const readings = Readings[way];
   const std::uint32_t known = KeptCount[way];
@@ -350,10 +379,12 @@ int ReplayListed(std::uint16_t* at, int way) {
   // With --dos-names a yield is listed as the name found for it, once it
   // has been looked up; one not looked up yet goes the slow way.
   const std::uint32_t* const found = DosNames ? Found : nullptr;
-  std::uint16_t slot = *at;
+  std::size_t slot = *at;
   SlotOffers run = BeginOffers();
-  for (; slot < run.count; slot++) {
-    const std::uint32_t id = OfferedNumber(run, slot);
+  for (;;) {
+    if (found == nullptr) slot = ReplayRun(&run, slot, readings, known);
+    if (slot == run.count) break;
+    const std::uint32_t id = run.numbers[slot];
     if (id >= known) break;  // no number, or not read this way
     const Kept kept = readings[id];
     if (kept.count >= NOT_OPENED) break;
@@ -366,26 +397,30 @@ int ReplayListed(std::uint16_t* at, int way) {
           if (found[offered] == 0) break;
           offered = found[offered] - 1;
         }
-        unsigned fresh = names[offered].listed != round;
+        const std::size_t fresh = names[offered].listed != round;
         names[offered].listed = round;
         OfferSlot(&run, names[offered].text, names[offered].length, offered,
                   fresh);
       }
-      if (yield == end) continue;
+      if (yield == end) {
+        slot++;
+        continue;
+      }
     }
     // The array must grow, a name held by its text be checked, or a name
     // be looked up on disk: the rest of the yields one by one.
     EndOffers(run);
     for (; yield != end; yield++) {
       if (!AddWritten(*yield)) {
-        *at = slot;
+        *at = static_cast<std::uint16_t>(slot);
         return 0;
       }
     }
+    slot++;
     run = BeginOffers();
   }
   EndOffers(run);
-  *at = slot;
+  *at = static_cast<std::uint16_t>(slot);
   return 1;
 }
 

@@ -93,9 +93,9 @@ struct SlotOffers {
   char** names;
   std::uint32_t* numbers;
   std::uint32_t* lengths;
-  std::uint16_t count;  // the names held, taken offers included
-  std::uint16_t room;   // entries an offer may write below; `count` when
-                        // none may be written (a name is held by its text)
+  std::size_t count;  // the names held, taken offers included
+  std::size_t room;   // entries an offer may write below; `count` when
+                      // none may be written (a name is held by its text)
 };
 
 inline SlotOffers BeginOffers() {
@@ -105,11 +105,11 @@ inline SlotOffers BeginOffers() {
 
 // Whether `count` more names can be offered without growing the array.
 inline bool OffersHaveRoom(const SlotOffers& run, std::size_t count) {
-  return count <= static_cast<std::size_t>(run.room - run.count);
+  return count <= run.room - run.count;
 }
 
 // The number that the name at `slot` (below run.count) was added with.
-inline std::uint32_t OfferedNumber(const SlotOffers& run, std::uint16_t slot) {
+inline std::uint32_t OfferedNumber(const SlotOffers& run, std::size_t slot) {
   return run.numbers[slot];
 }
 
@@ -117,17 +117,17 @@ inline std::uint32_t OfferedNumber(const SlotOffers& run, std::uint16_t slot) {
 // extends the run over it, as AddNumberedSlot would add it, on the same
 // terms; with `take` 0 the entry is written over by the next offer.
 inline void OfferSlot(SlotOffers* run, const char* name, std::size_t length,
-                      std::uint32_t number, unsigned take) {
+                      std::uint32_t number, std::size_t take) {
   run->names[run->count] = const_cast<char*>(name);
   run->numbers[run->count] = number;
   run->lengths[run->count] = static_cast<std::uint32_t>(length);
-  run->count = static_cast<std::uint16_t>(run->count + take);
+  run->count += take;
 }
 
 // Ends the run: the list holds the names taken, and the entries after them
 // are null again.
 inline void EndOffers(const SlotOffers& run) {
-  SlotCount = run.count;
+  SlotCount = static_cast<std::uint16_t>(run.count);
   if (SlotCount < SlotsAllocated) FileSlot[SlotCount] = nullptr;
 }
 
