@@ -13,18 +13,30 @@ void PlatformStartUp(int* argc, char*** argv);
 
 // Opens `path` read-only as a byte stream. Returns a handle >= 0, or -1 when
 // the file cannot be opened. A directory counts as a file that cannot be
-// opened. Sets `size` to the file's size in bytes when the host knows it to
-// be a regular file of that size at the open, else to -1. A size is only a
-// hint: the file may change while it is read.
-int PlatformOpen(const char* path, long* size);
+// opened; where telling one would cost the host a call of its own, the
+// open hands out a handle for it and the first PlatformRead says
+// PLATFORM_NOT_A_FILE.
+int PlatformOpen(const char* path);
 
 // Whether `path` names something that exists and is no directory, which
 // PlatformOpen can be expected to open; cheaper than opening it.
 int PlatformIsFile(const char* path);
 
+const long PLATFORM_NOT_A_FILE = -2;
+
 // Reads at most `size` bytes into `buffer`. Returns the number of bytes read,
-// 0 at the end of the file, or -1 on a read error.
+// 0 at the end of the file, -1 on a read error, or PLATFORM_NOT_A_FILE from
+// the first read of a directory. A read waits for data that is still to
+// come (from a FIFO's writer, say).
 long PlatformRead(int handle, char* buffer, std::size_t size);
+
+// Whether the host knows that the file of `handle` ends where its reads
+// have come to, after `total` bytes from its start: 1 for a regular file of
+// that size. 0 when it does not know, and the reads go on to the end they
+// report; the next read then starts where it would have. -1 when the file
+// can no longer be read, as after a read error. Cheaper than a read that
+// only finds the end. The file may change meanwhile: a size is only a hint.
+int PlatformAtEnd(int handle, long total);
 
 void PlatformClose(int handle);
 

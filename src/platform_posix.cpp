@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,32 +56,16 @@ void PlatformStartUp(int*, char***) {
   }
 }
 
-int PlatformOpen(const char* path, long* size) {
+int PlatformOpen(const char* path) {
   // Opening a FIFO that nobody writes would wait for a writer for ever: the
   // open does not wait, and the reads then wait as usual (a FIFO without a
-  // writer reads as empty). O_NONBLOCK means nothing to a regular file, so
-  // only other kinds of file need it cleared.
-  *size = -1;
+  // writer reads as empty). A directory opens too; its first read says
+  // what it is, which saves every file a call to ask.
   int fd;
   do {
     fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  if (S_ISREG(info.st_mode)) {
-    if (info.st_size <= LONG_MAX) *size = static_cast<long>(info.st_size);
-    return fd;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  return fd < 0 ? -1 : fd;
 }
 
 int PlatformIsFile(const char* path) {
@@ -94,8 +77,26 @@ long PlatformRead(int handle, char* buffer, std::size_t size) {
   for (;;) {
     ssize_t done = read(handle, buffer, size);
     if (done >= 0) return static_cast<long>(done);
-    if (errno != EINTR) return -1;
+    if (errno == EINTR) continue;
+    if (errno == EISDIR) return PLATFORM_NOT_A_FILE;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    // Only a file that can keep a reader waiting (a FIFO, a terminal) says
+    // so, and only because the open did not wait: its reads wait from now.
+    int flags = fcntl(handle, F_GETFL);
+    if (flags == -1 || (flags & O_NONBLOCK) == 0 ||
+        fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == -1)
+      return -1;
   }
+}
+
+int PlatformAtEnd(int handle, long total) {
+  // A regular file ends at its size. A FIFO cannot seek; /proc and /dev
+  // files give an end that their reads do not keep to, and are read on.
+  off_t end = lseek(handle, 0, SEEK_END);
+  if (end < 0) return 0;
+  if (end == static_cast<off_t>(total)) return 1;
+  // The next read must start where the reads have come to.
+  return lseek(handle, static_cast<off_t>(total), SEEK_SET) < 0 ? -1 : 0;
 }
 
 void PlatformClose(int handle) { close(handle); }

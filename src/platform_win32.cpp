@@ -86,8 +86,7 @@ void PlatformStartUp(int* argc, char*** argv) {
   *argv = ArgumentPointers.data();
 }
 
-int PlatformOpen(const char* path, long* size) {
-  *size = -1;  // read every file to the end the host reports
+int PlatformOpen(const char* path) {
   for (int handle = 0; handle < HANDLE_LIMIT; handle++) {
     if (Files[handle] != nullptr) continue;
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
@@ -118,6 +117,9 @@ long PlatformRead(int handle, char* buffer, std::size_t size) {
   }
   return static_cast<long>(done);
 }
+
+// Every file is read to the end the host reports.
+int PlatformAtEnd(int, long) { return 0; }
 
 void PlatformClose(int handle) {
   CloseHandle(Files[handle]);

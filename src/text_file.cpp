@@ -19,12 +19,10 @@ std::size_t FindFromNext(const TextFile* file, char c) {
                           : file->end;
 }
 
-// Fetches the next block. Returns 0 when there is no more data. The data
-// ends at the first Ctrl-Z, before CR LF pairs are folded, so a block never
-// holds one beyond `end`.
-int Refill(TextFile* file) {
-  if (file->ended) return 0;
-  long count = PlatformRead(file->handle, file->block, TEXT_BLOCK_SIZE);
+// Takes the block that a read of `count` bytes delivered. Returns 0 when
+// there is no more data. The data ends at the first Ctrl-Z, before CR LF
+// pairs are folded, so a block never holds one beyond `end`.
+int TakeBlock(TextFile* file, long count) {
   if (count <= 0) {
     file->ended = 1;
     return 0;
@@ -32,19 +30,29 @@ int Refill(TextFile* file) {
   file->next = 0;
   file->end = static_cast<std::size_t>(count);
   file->total += count;
-  // A read that came back short exactly at the size the file had when it
-  // was opened is at the end: the read that would only say so is saved. A
-  // file that turned out longer or shorter is read on to its end.
-  if (file->end < TEXT_BLOCK_SIZE && file->total == file->size) file->ended = 1;
   const void* stop = std::memchr(file->block, CTRL_Z, file->end);
   if (stop != nullptr) {
     file->end =
         static_cast<std::size_t>(static_cast<const char*>(stop) - file->block);
     file->ended = 1;
+  } else if (file->end < TEXT_BLOCK_SIZE && !file->asked) {
+    // The first read that comes back short is most often at the end of a
+    // regular file, which the host can tell for less than the read that
+    // would only say so. A file that turns out longer, or of no size the
+    // host can tell, is read on to its end.
+    file->asked = 1;
+    if (PlatformAtEnd(file->handle, file->total) != 0) file->ended = 1;
   }
   file->nul = FindFromNext(file, '\0');
   file->cr = FindFromNext(file, '\r');
   return 1;
+}
+
+// Fetches the next block. Returns 0 when there is no more data.
+int Refill(TextFile* file) {
+  if (file->ended) return 0;
+  return TakeBlock(file,
+                   PlatformRead(file->handle, file->block, TEXT_BLOCK_SIZE));
 }
 
 // Returns 1 when a raw byte is there to take at `next`, 0 at the end.
@@ -152,11 +160,22 @@ int OpenTextFile(TextFile* file, const char* path) {
   file->nul = 0;
   file->cr = 0;
   file->ended = 0;
+  file->asked = 0;
   file->total = 0;
   file->wide = nullptr;
   file->wideSize = 0;
-  file->handle = PlatformOpen(path, &file->size);
-  return file->handle >= 0 ? 1 : 0;
+  file->handle = PlatformOpen(path);
+  if (file->handle < 0) return 0;
+  // The first block is read here: a directory may open, and only its first
+  // read says that it is no file.
+  long count = PlatformRead(file->handle, file->block, TEXT_BLOCK_SIZE);
+  if (count == PLATFORM_NOT_A_FILE) {
+    PlatformClose(file->handle);
+    file->handle = -1;
+    return 0;
+  }
+  TakeBlock(file, count);
+  return 1;
 }
 
 void CloseTextFile(TextFile* file) {

@@ -29,7 +29,7 @@ struct TextFile {
   std::size_t nul;
   std::size_t cr;
   int ended;   // no more data: end of file, Ctrl-Z or a read error
-  long size;   // the size the host gave at the open, or -1
+  int asked;   // whether the host was asked if a short read was the end
   long total;  // bytes the host has delivered so far
   char* wide;  // ReadLine's heap buffer for long lines, or null
   std::size_t wideSize;
@@ -37,8 +37,9 @@ struct TextFile {
   char block[TEXT_BLOCK_SIZE];
 };
 
-// Opens `path` for reading in text mode. Returns 1, or 0 when it cannot be
-// opened (a directory cannot). Reports nothing. `path` must stay valid while
+// Opens `path` for reading in text mode, and reads its first block (a FIFO
+// waits here for its writer's first bytes). Returns 1, or 0 when it cannot
+// be opened (a directory cannot). Reports nothing. `path` must stay valid while
 // the file is read.
 int OpenTextFile(TextFile* file, const char* path);
 

@@ -20,7 +20,9 @@ struct OpenFile {
 std::map<std::string, std::string> Files;
 std::map<std::string, std::size_t> FailingReads;
 std::map<std::string, long> KnownSizes;
+std::set<std::string> Directories;
 long Reads = 0;
+long AtEndAsks = 0;
 std::map<int, OpenFile> Handles;
 std::map<std::string, std::vector<std::pair<std::string, bool>>> Listings;
 std::map<int, std::pair<std::string, std::size_t>> Listing;
@@ -55,7 +57,9 @@ void Reset() {
   Files.clear();
   FailingReads.clear();
   KnownSizes.clear();
+  Directories.clear();
   Reads = 0;
+  AtEndAsks = 0;
   Handles.clear();
   Listings.clear();
   Listing.clear();
@@ -90,7 +94,12 @@ void FailReadsAfter(const std::string& path, std::size_t good_bytes) {
 void SetKnownSize(const std::string& path, long size) {
   KnownSizes[path] = size;
 }
+void AddOpenableDirectory(const std::string& path) {
+  Files[path] = "";
+  Directories.insert(path);
+}
 long ReadCount() { return Reads; }
+long AtEndCount() { return AtEndAsks; }
 const std::string& Output() { return OutputText; }
 const std::string& Errors() { return ErrorText; }
 void SetFindsDosNames(bool finds) { FindsDosNames = finds; }
@@ -113,13 +122,9 @@ int OpenNow() { return static_cast<int>(Handles.size()); }
 
 void PlatformStartUp(int*, char***) {}
 
-int PlatformOpen(const char* path, long* size) {
+int PlatformOpen(const char* path) {
   OpenLog.push_back(path);
-  *size = -1;
   if (Files.count(path) == 0) return -1;
-  auto known = KnownSizes.find(path);
-  *size = known != KnownSizes.end() ? known->second
-                                    : static_cast<long>(Files[path].size());
   int handle = NextHandle++;
   Handles[handle].path = path;
   if (static_cast<int>(Handles.size()) > MostOpen)
@@ -127,12 +132,15 @@ int PlatformOpen(const char* path, long* size) {
   return handle;
 }
 
-int PlatformIsFile(const char* path) { return Files.count(path) != 0; }
+int PlatformIsFile(const char* path) {
+  return Files.count(path) != 0 && Directories.count(path) == 0;
+}
 
 long PlatformRead(int handle, char* buffer, std::size_t size) {
   Reads++;
   auto open = Handles.find(handle);
   if (open == Handles.end()) return -1;
+  if (Directories.count(open->second.path) != 0) return PLATFORM_NOT_A_FILE;
   const std::string& bytes = Files[open->second.path];
   std::size_t limit = bytes.size();
   auto failing = FailingReads.find(open->second.path);
@@ -146,6 +154,17 @@ long PlatformRead(int handle, char* buffer, std::size_t size) {
   std::memcpy(buffer, bytes.data() + open->second.position, count);
   open->second.position += count;
   return static_cast<long>(count);
+}
+
+int PlatformAtEnd(int handle, long total) {
+  AtEndAsks++;
+  auto open = Handles.find(handle);
+  if (open == Handles.end()) return -1;
+  auto known = KnownSizes.find(open->second.path);
+  long size = known != KnownSizes.end()
+                  ? known->second
+                  : static_cast<long>(Files[open->second.path].size());
+  return size >= 0 && size == total ? 1 : 0;
 }
 
 void PlatformClose(int handle) { Handles.erase(handle); }

@@ -28,12 +28,19 @@ void SetReadChunk(std::size_t bytes);
 // Makes every read of `path` fail after `good_bytes` have been delivered.
 void FailReadsAfter(const std::string& path, std::size_t good_bytes);
 
-// Makes opening `path` report `size` as its size (-1: not known), as if the
-// file changed after it was opened. Otherwise the size is that of its bytes.
+// Makes `path` open as a directory does where the open cannot tell: its
+// first read returns PLATFORM_NOT_A_FILE.
+void AddOpenableDirectory(const std::string& path);
+
+// Makes the host take `size` as the end of `path` when asked whether a read
+// was at the end (-1: cannot tell), as if the file changed after it was
+// opened. Otherwise the end is that of its bytes.
 void SetKnownSize(const std::string& path, long size);
 
-// Reads made since Reset, those that hit the end of the file included.
+// Reads made since Reset, those that hit the end of the file included, and
+// how often the host was asked whether a read was at the end.
 long ReadCount();
+long AtEndCount();
 
 // What the program wrote so far.
 const std::string& Output();

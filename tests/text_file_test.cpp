@@ -143,9 +143,11 @@ TEST(TextFile, ReadErrorEndsTheFileQuietly) {
   CloseTextFile(&file);
 }
 
-// The size the host gives at the open saves the read that would only report
-// the end; a file that has changed since is read to its real end all the same.
-TEST(TextFile, TheSizeAtTheOpenIsOnlyAHint) {
+// The end the host tells after the first short read saves the read that
+// would only report it; a file whose end the host gets wrong is read to its
+// real end all the same. The host is asked once at most, and not when a
+// Ctrl-Z has ended the data.
+TEST(TextFile, TheEndTheHostTellsIsOnlyAHint) {
   const std::string small = "#a\nb\r\nc", smallLines = "#a|b|c|";
   std::string block, blockLines;  // one host read's worth, exactly
   while (block.size() < TEXT_BLOCK_SIZE) {
@@ -160,17 +162,20 @@ TEST(TextFile, TheSizeAtTheOpenIsOnlyAHint) {
     long size;
     std::string lines;
     long reads;
+    long asks;
   } cases[] = {
-      {"the size known", small, smallSize, smallLines, 1},
-      {"not known", small, -1, smallLines, 2},
-      {"grown since the open", small, 4, smallLines, 2},
-      {"shrunk since the open", small, 20, smallLines, 2},
-      {"size 0 as some special files give", small, 0, smallLines, 2},
-      {"a full block exactly", block, blockSize, blockLines, 2},
+      {"the size known", small, smallSize, smallLines, 1, 1},
+      {"not known", small, -1, smallLines, 2, 1},
+      {"larger than the host tells", small, 4, smallLines, 2, 1},
+      {"smaller than the host tells", small, 20, smallLines, 2, 1},
+      {"size 0 as some special files give", small, 0, smallLines, 2, 1},
+      {"a full block exactly", block, blockSize, blockLines, 2, 0},
       {"a full block and more", block + small, blockSize + smallSize,
-       blockLines + smallLines, 2},
-      {"grown by a block", block + small, smallSize, blockLines + smallLines,
-       3},
+       blockLines + smallLines, 2, 1},
+      {"a block more than the host tells", block + small, smallSize,
+       blockLines + smallLines, 3, 1},
+      {"ended by a Ctrl-Z", "#a\x1a" + small, -1, "#a|", 1, 0},
+      {"empty", "", 0, "", 1, 0},
   };
   for (const auto& c : cases) {
     fake::Reset();
@@ -184,7 +189,18 @@ TEST(TextFile, TheSizeAtTheOpenIsOnlyAHint) {
     CloseTextFile(&file);
     EXPECT_EQ(lines, c.lines) << c.what;
     EXPECT_EQ(fake::ReadCount(), c.reads) << c.what;
+    EXPECT_EQ(fake::AtEndCount(), c.asks) << c.what;
   }
+}
+
+// Where only the first read tells a directory, it is still no file to open,
+// and its handle is not kept.
+TEST(TextFile, ADirectoryThatOpensIsNoFile) {
+  fake::Reset();
+  fake::AddOpenableDirectory("d");
+  TextFile file;
+  EXPECT_EQ(OpenTextFile(&file, "d"), 0);
+  EXPECT_EQ(fake::OpenNow(), 0);
 }
 
 TEST(TextFile, MissingFileCannotBeOpened) {
