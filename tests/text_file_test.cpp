@@ -193,6 +193,23 @@ TEST(TextFile, TheEndTheHostTellsIsOnlyAHint) {
   }
 }
 
+// A host that reads short before the end (a FIFO, say) is asked once only.
+TEST(TextFile, TheHostIsAskedAboutTheEndOnce) {
+  fake::Reset();
+  fake::AddFile("f", "#a\nb\nc\n#d");
+  fake::SetKnownSize("f", -1);
+  fake::SetReadChunk(3);
+  TextFile file;
+  ASSERT_EQ(OpenTextFile(&file, "f"), 1);
+  std::string lines;
+  char line[LINE_BUFFER_SIZE];
+  while (ReadTextLine(&file, line) == LINE_OK) lines += line + "|"s;
+  CloseTextFile(&file);
+  EXPECT_EQ(lines, "#a|b|c|#d|");
+  EXPECT_EQ(fake::ReadCount(), 4);  // three of 3 bytes, one at the end
+  EXPECT_EQ(fake::AtEndCount(), 1);
+}
+
 // Where only the first read tells a directory, it is still no file to open,
 // and its handle is not kept.
 TEST(TextFile, ADirectoryThatOpensIsNoFile) {
