@@ -143,6 +143,18 @@ TEST(TextFile, ReadErrorEndsTheFileQuietly) {
   CloseTextFile(&file);
 }
 
+// Every line of `path` through ReadTextLine, each followed by '|'; "" when
+// it cannot be opened.
+std::string ReadTextLines(const char* path) {
+  TextFile file;
+  if (!OpenTextFile(&file, path)) return "";
+  std::string lines;
+  char line[LINE_BUFFER_SIZE];
+  while (ReadTextLine(&file, line) == LINE_OK) lines += line + "|"s;
+  CloseTextFile(&file);
+  return lines;
+}
+
 // The end the host tells after the first short read saves the read that
 // would only report it; a file whose end the host gets wrong is read to its
 // real end all the same. The host is asked once at most, and not when a
@@ -181,13 +193,7 @@ TEST(TextFile, TheEndTheHostTellsIsOnlyAHint) {
     fake::Reset();
     fake::AddFile("f", c.bytes);
     fake::SetKnownSize("f", c.size);
-    TextFile file;
-    ASSERT_EQ(OpenTextFile(&file, "f"), 1);
-    std::string lines;
-    char line[LINE_BUFFER_SIZE];
-    while (ReadTextLine(&file, line) == LINE_OK) lines += line + "|"s;
-    CloseTextFile(&file);
-    EXPECT_EQ(lines, c.lines) << c.what;
+    EXPECT_EQ(ReadTextLines("f"), c.lines) << c.what;
     EXPECT_EQ(fake::ReadCount(), c.reads) << c.what;
     EXPECT_EQ(fake::AtEndCount(), c.asks) << c.what;
   }
@@ -199,13 +205,7 @@ TEST(TextFile, TheHostIsAskedAboutTheEndOnce) {
   fake::AddFile("f", "#a\nb\nc\n#d");
   fake::SetKnownSize("f", -1);
   fake::SetReadChunk(3);
-  TextFile file;
-  ASSERT_EQ(OpenTextFile(&file, "f"), 1);
-  std::string lines;
-  char line[LINE_BUFFER_SIZE];
-  while (ReadTextLine(&file, line) == LINE_OK) lines += line + "|"s;
-  CloseTextFile(&file);
-  EXPECT_EQ(lines, "#a|b|c|#d|");
+  EXPECT_EQ(ReadTextLines("f"), "#a|b|c|#d|");
   EXPECT_EQ(fake::ReadCount(), 4);  // three of 3 bytes, one at the end
   EXPECT_EQ(fake::AtEndCount(), 1);
 }
