@@ -38,6 +38,8 @@ long PlatformRead(int handle, char* buffer, std::size_t size);
 // only finds the end. The file may change meanwhile: a size is only a hint.
 int PlatformAtEnd(int handle, long total);
 
+// Ends the use of `handle`. The host may release a regular file that was
+// read to its end later, together with others; anything else at once.
 void PlatformClose(int handle);
 
 // The heap. Allocate and Resize return null when the memory is not there; a

@@ -39,6 +39,47 @@ void DrainOutput() {
   OutputFill = 0;
 }
 
+// A call to the host costs about as much as reading a small file, and a
+// call to close each file would be one in four. The regular files that
+// were read to their end are closed a batch at a time instead: one call
+// for each run of consecutive handles in the batch, and the host hands out
+// the lowest free handle, so that most batches are one run. A FIFO or a
+// device is closed at once, as its other end may be waiting for that.
+const int CLOSING_LIMIT = 64;
+int Closing[CLOSING_LIMIT];  // handles no longer in use, not yet closed
+int ClosingCount = 0;
+int RegularHandle = -1;  // the handle of the last regular file found at its end
+
+void CloseClosing() {
+  // In ascending order, so that the runs of consecutive handles show.
+  for (int i = 1; i < ClosingCount; i++) {
+    int handle = Closing[i], j = i;
+    for (; j > 0 && Closing[j - 1] > handle; j--) Closing[j] = Closing[j - 1];
+    Closing[j] = handle;
+  }
+  for (int first = 0, last; first < ClosingCount; first = last + 1) {
+    last = first;
+    while (last + 1 < ClosingCount && Closing[last + 1] == Closing[last] + 1)
+      last++;
+#ifdef CLOSE_RANGE_CLOEXEC
+    if (last > first &&
+        close_range(static_cast<unsigned>(Closing[first]),
+                    static_cast<unsigned>(Closing[last]), 0) == 0)
+      continue;
+#endif
+    for (int i = first; i <= last; i++) close(Closing[i]);
+  }
+  ClosingCount = 0;
+}
+
+// After an open that failed with `error`: when the files waiting to be
+// closed may be what kept it from opening, closes them and returns 1.
+int FreedHandles(int error) {
+  if ((error != EMFILE && error != ENFILE) || ClosingCount == 0) return 0;
+  CloseClosing();
+  return 1;
+}
+
 }  // namespace
 
 void PlatformStartUp(int*, char***) {
@@ -61,11 +102,11 @@ int PlatformOpen(const char* path) {
   // open does not wait, and the reads then wait as usual (a FIFO without a
   // writer reads as empty). A directory opens too; its first read says
   // what it is, which saves every file a call to ask.
-  int fd;
-  do {
-    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? -1 : fd;
+  for (;;) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) return fd;
+    if (errno != EINTR && !FreedHandles(errno)) return -1;
+  }
 }
 
 int PlatformIsFile(const char* path) {
@@ -94,12 +135,23 @@ int PlatformAtEnd(int handle, long total) {
   // files give an end that their reads do not keep to, and are read on.
   off_t end = lseek(handle, 0, SEEK_END);
   if (end < 0) return 0;
-  if (end == static_cast<off_t>(total)) return 1;
+  if (end == static_cast<off_t>(total)) {
+    RegularHandle = handle;
+    return 1;
+  }
   // The next read must start where the reads have come to.
   return lseek(handle, static_cast<off_t>(total), SEEK_SET) < 0 ? -1 : 0;
 }
 
-void PlatformClose(int handle) { close(handle); }
+void PlatformClose(int handle) {
+  if (handle != RegularHandle) {
+    close(handle);
+    return;
+  }
+  RegularHandle = -1;
+  if (ClosingCount == CLOSING_LIMIT) CloseClosing();
+  Closing[ClosingCount++] = handle;
+}
 
 void* PlatformAllocate(std::size_t size) { return std::malloc(size); }
 
@@ -143,7 +195,9 @@ DIR* Directories[DIRECTORY_LIMIT];
 int PlatformOpenDirectory(const char* path) {
   for (int handle = 0; handle < DIRECTORY_LIMIT; handle++) {
     if (Directories[handle] != nullptr) continue;
-    Directories[handle] = opendir(*path ? path : ".");
+    do {
+      Directories[handle] = opendir(*path ? path : ".");
+    } while (Directories[handle] == nullptr && FreedHandles(errno));
     return Directories[handle] != nullptr ? handle : -1;
   }
   return -1;

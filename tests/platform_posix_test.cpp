@@ -1,0 +1,160 @@
+// The POSIX host layer against real files, FIFOs and handle limits, in a
+// temporary directory of its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace {
+
+class PlatformPosix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr ? tmp : "/tmp") + "/incsift-platform-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = name.data();
+  }
+
+  void TearDown() override {
+    for (const std::string& path : made_) unlink(path.c_str());
+    rmdir(dir_.c_str());
+  }
+
+  std::string Make(const std::string& name, const std::string& bytes) {
+    std::string path = dir_ + "/" + name;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    made_.push_back(path);
+    return path;
+  }
+
+  // Opens `path`, reads it to its end as the text files do (one read, then
+  // the host asked) and closes it. Returns the bytes read, or "failed".
+  static std::string ReadWhole(const std::string& path) {
+    int handle = PlatformOpen(path.c_str());
+    if (handle < 0) return "failed";
+    char buffer[8192];
+    long count = PlatformRead(handle, buffer, sizeof buffer);
+    std::string read = count >= 0 ? std::string(buffer, count) : "failed";
+    if (count >= 0 && PlatformAtEnd(handle, count) != 1) read = "not at end";
+    PlatformClose(handle);
+    return read;
+  }
+
+  std::string dir_;
+  std::vector<std::string> made_;
+};
+
+bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+TEST_F(PlatformPosix, AFileThatGrowsAfterItsReadIsReadOnFromWhereItWas) {
+  std::string path = Make("grows.h", std::string(100, 'a'));
+  int handle = PlatformOpen(path.c_str());
+  ASSERT_GE(handle, 0);
+  char buffer[8192];
+  ASSERT_EQ(PlatformRead(handle, buffer, sizeof buffer), 100);
+  int more = open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(write(more, "bbbbb", 5), 5);
+  close(more);
+  EXPECT_EQ(PlatformAtEnd(handle, 100), 0);
+  ASSERT_EQ(PlatformRead(handle, buffer, sizeof buffer), 5);
+  EXPECT_EQ(std::string(buffer, 5), "bbbbb");
+  EXPECT_EQ(PlatformRead(handle, buffer, sizeof buffer), 0);
+  PlatformClose(handle);
+}
+
+// Files read to their end are closed in batches. Whatever the order in
+// which the handles come and go, a handle still in use is never among
+// them, and a file opened later reads as ever.
+TEST_F(PlatformPosix, FilesInUseStayOpenWhileTheFilesReadAreClosed) {
+  std::string held = Make("held.h", "held\n");
+  std::string done = Make("done.h", "done\n");
+  std::vector<int> inUse;
+  for (int i = 0; i < 300; i++) {
+    // Every so often a file stays open among the ones closed, the way a
+    // response file stays open while the sources it names are read.
+    if (i % 37 == 5) {
+      inUse.push_back(PlatformOpen(held.c_str()));
+      ASSERT_GE(inUse.back(), 0);
+    }
+    ASSERT_EQ(ReadWhole(done), "done\n") << i;
+  }
+  for (int handle : inUse) {
+    ASSERT_TRUE(IsOpen(handle)) << handle;
+    char buffer[16];
+    EXPECT_EQ(PlatformRead(handle, buffer, sizeof buffer), 5) << handle;
+    PlatformClose(handle);
+  }
+}
+
+// The other end of a FIFO may be waiting for the reader to go, so its
+// close is not put off: a writer then finds no reader.
+TEST_F(PlatformPosix, AFifoIsClosedAtOnce) {
+  std::string fifo = dir_ + "/pipe.h";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  made_.push_back(fifo);
+  for (int round = 0; round < 3; round++) {
+    int handle = PlatformOpen(fifo.c_str());
+    ASSERT_GE(handle, 0);
+    int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "x\n", 2), 2);
+    close(writer);
+    char buffer[8192];
+    ASSERT_EQ(PlatformRead(handle, buffer, sizeof buffer), 2);
+    EXPECT_EQ(PlatformAtEnd(handle, 2), 0);
+    EXPECT_EQ(PlatformRead(handle, buffer, sizeof buffer), 0);
+    PlatformClose(handle);
+    int late = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    int error = errno;
+    if (late >= 0) close(late);
+    ASSERT_EQ(late, -1) << "the FIFO still has a reader";
+    EXPECT_EQ(error, ENXIO);
+    // Regular files closed in between must not change that.
+    Make("plain.h", "plain\n");
+    ASSERT_EQ(ReadWhole(dir_ + "/plain.h"), "plain\n");
+  }
+}
+
+// With few handles to spare, the files waiting to be closed are closed
+// when an open needs their handles.
+TEST_F(PlatformPosix, OpensWhenTheFilesWaitingToBeClosedHoldEveryHandle) {
+  std::string path = Make("one.h", "one\n");
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  struct rlimit few = saved;
+  few.rlim_cur = static_cast<rlim_t>(lowest) + 8;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<std::string> read;
+  std::vector<int> listed;
+  for (int i = 0; i < 200; i++) {
+    read.push_back(ReadWhole(path));
+    // In the second half a directory is listed after every file.
+    if (i < 100) continue;
+    listed.push_back(PlatformOpenDirectory(dir_.c_str()));
+    if (listed.back() >= 0) PlatformCloseDirectory(listed.back());
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  for (int i = 0; i < 200; i++) EXPECT_EQ(read[i], "one\n") << i;
+  for (int handle : listed) EXPECT_GE(handle, 0);
+}
+
+}  // namespace
