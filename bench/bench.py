@@ -185,10 +185,14 @@ def bench_tree(title, directory, incsift, floor, runs, gcc_runs, skip=()):
         title, len(sources_of(directory)), low, high, listed))
     verdict = check_same(directory, cmds)
     times = {}
-    for name, cmd in cmds.items():
+    # The floor is timed right after incsift, before the slower tools: the
+    # machine's speed drifts with the load it has just had (gcc on the
+    # large tree runs for a minute), and the two are compared.
+    order = ["incsift", FLOOR] + [n for n in cmds if n not in ("incsift", FLOOR)]
+    for name in order:
         if name in skip or verdict.get(name, "ok").startswith("failed"):
             continue
-        times[name] = median_seconds(cmd, directory,
+        times[name] = median_seconds(cmds[name], directory,
                                      gcc_runs if name.startswith("gcc") else runs)
     print("| tool | median | x floor | vs incsift | output |")
     print("|---|---|---|---|---|")
