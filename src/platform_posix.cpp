@@ -39,12 +39,13 @@ void DrainOutput() {
   OutputFill = 0;
 }
 
-// A call to the host costs about as much as reading a small file, and a
-// call to close each file would be one in four. The regular files that
-// were read to their end are closed a batch at a time instead: one call
-// for each run of consecutive handles in the batch, and the host hands out
-// the lowest free handle, so that most batches are one run. A FIFO or a
-// device is closed at once, as its other end may be waiting for that.
+// A call into the host costs about as much as the work it does for a small
+// file, and closing each file with a call of its own would make one call in
+// four. The regular files that were read to their end are closed a batch at
+// a time instead: one call for each run of consecutive handles in the
+// batch, and the host hands out the lowest free handle, so that most
+// batches are one run. A FIFO or a device is closed at once, as its other
+// end may be waiting for that.
 const int CLOSING_LIMIT = 64;
 int Closing[CLOSING_LIMIT];  // handles no longer in use, not yet closed
 int ClosingCount = 0;

@@ -108,6 +108,7 @@ TEST_F(PlatformPosix, AFifoIsClosedAtOnce) {
   std::string fifo = dir_ + "/pipe.h";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   made_.push_back(fifo);
+  std::string plain = Make("plain.h", "plain\n");
   for (int round = 0; round < 3; round++) {
     int handle = PlatformOpen(fifo.c_str());
     ASSERT_GE(handle, 0);
@@ -126,8 +127,7 @@ TEST_F(PlatformPosix, AFifoIsClosedAtOnce) {
     ASSERT_EQ(late, -1) << "the FIFO still has a reader";
     EXPECT_EQ(error, ENXIO);
     // Regular files closed in between must not change that.
-    Make("plain.h", "plain\n");
-    ASSERT_EQ(ReadWhole(dir_ + "/plain.h"), "plain\n");
+    ASSERT_EQ(ReadWhole(plain), "plain\n");
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(PlatformPosix, OpensWhenTheFilesWaitingToBeClosedHoldEveryHandle) {
   std::string path = Make("one.h", "one\n");
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  int lowest = dup(0);
+  int lowest = open("/dev/null", O_RDONLY);
   ASSERT_GE(lowest, 0);
   close(lowest);
   struct rlimit few = saved;
