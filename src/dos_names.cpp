@@ -15,7 +15,12 @@ const std::uint32_t NONE = 0xFFFFFFFFu;
 // over by the listing and so never match.
 const std::size_t ENTRY_NAME_SIZE = 1024;
 
-enum ListState : std::uint8_t { UNLISTED = 0, LISTED = 1, UNLISTABLE = 2 };
+enum ListState : std::uint8_t {
+  UNLISTED = 0,
+  LISTED = 1,
+  UNLISTABLE = 2,
+  NOT_A_DIRECTORY = 3  // a file: it cannot be listed, nor "." or ".." follow
+};
 
 // A directory met on the way: the current one, the root, or one reached
 // through an entry, "." or "..". A directory is known by the way it was
@@ -192,6 +197,46 @@ int List(std::uint32_t directory, const char* path) {
   return result;
 }
 
+// Whether `directory`, whose path is `path` (ending in '/'), is a file that
+// a name goes on behind, so that "." and ".." after it name nothing. Only a
+// directory that cannot be listed is asked about. Returns 0 in `*file` for
+// a directory, or when the memory for its listing is not there (result 0).
+int IsAFile(std::uint32_t directory, char* path, std::size_t used, int* file) {
+  *file = 0;
+  if (directory == CURRENT || directory == ROOT) return 1;
+  if (!List(directory, path)) return 0;
+  if (Directories[directory].state == UNLISTABLE) {
+    path[used - 1] = '\0';  // the name without its '/'
+    if (PlatformIsFile(path)) Directories[directory].state = NOT_A_DIRECTORY;
+    path[used - 1] = '/';
+  }
+  *file = Directories[directory].state == NOT_A_DIRECTORY;
+  return 1;
+}
+
+// The longest component DOS keeps: eight characters, a dot and three.
+const std::size_t SHORT_NAME_SIZE = 12;
+
+// The `length` characters at `component` cut as DOS cuts a name: the part
+// before its first dot to eight characters, the part after it to three.
+// Stores the cut in `cut` and returns its length, or 0 when the cut leaves
+// the component as it is.
+std::size_t CutAsDos(const char* component, std::size_t length, char* cut) {
+  const char* dot =
+      static_cast<const char*>(std::memchr(component, '.', length));
+  std::size_t base = dot == nullptr ? length : dot - component;
+  std::size_t used = base < 8 ? base : 8;
+  std::memcpy(cut, component, used);
+  if (dot != nullptr) {
+    std::size_t extension = length - base - 1;
+    if (extension > 3) extension = 3;
+    cut[used++] = '.';
+    std::memcpy(cut + used, dot + 1, extension);
+    used += extension;
+  }
+  return used < length ? used : 0;
+}
+
 // The path being found, in a buffer of its own that grows.
 struct Path {
   char* text = nullptr;
@@ -239,6 +284,10 @@ LookUpResult LookUp(const char* written, Path* path) {
     bool last = *p == '\0';
     if ((length == 1 || length == 2) && component[0] == '.' &&
         component[length - 1] == '.') {
+      int file;
+      if (!IsAFile(directory, path->text, path->used, &file))
+        return LOOKED_UP_NO_MEMORY;
+      if (file) return NOT_FOUND;
       std::uint32_t next = Directories[directory].dots[length - 1];
       if (!Reach(&next) || !Append(path, component, length))
         return LOOKED_UP_NO_MEMORY;
@@ -248,7 +297,13 @@ LookUpResult LookUp(const char* written, Path* path) {
       if (!List(directory, path->used == 0 ? "" : path->text))
         return LOOKED_UP_NO_MEMORY;
       std::uint32_t entry = FindEntry(directory, component, length);
-      if (entry == NONE) return NOT_FOUND;
+      if (entry == NONE) {
+        // DOS cuts a long name to 8.3 before it looks.
+        char cut[SHORT_NAME_SIZE];
+        length = CutAsDos(component, length, cut);
+        if (length != 0) entry = FindEntry(directory, cut, length);
+        if (entry == NONE) return NOT_FOUND;
+      }
       const char* name = Text + Entries[entry].name;
       if (!Append(path, name, length)) return LOOKED_UP_NO_MEMORY;
       if (!last) {

@@ -3,8 +3,11 @@
 // A name that names no file as written is looked up one component at a
 // time: '\' and '/' both separate components, a component matches a
 // directory entry whose name is the same up to the case of ASCII letters,
-// and of several such entries the first in byte order is taken. "." and
-// ".." stand for themselves. The path found is written with '/'.
+// and of several such entries the first in byte order is taken; a
+// component that matches none is cut as DOS cuts a name (to eight
+// characters before its first dot and three after it) and matched again.
+// "." and ".." stand for themselves behind a directory, and match nothing
+// behind a file. The path found is written with '/'.
 //
 // Each directory is listed at most once a run: the listings are kept until
 // ReleaseDosNames. Their memory comes from PlatformAllocate; when it is not

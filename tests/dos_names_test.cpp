@@ -73,12 +73,43 @@ TEST_F(DosNamesTest, FindsNamesInEitherCaseWithEitherSeparator) {
       {"INC\\NONE.H", "INC\\NONE.H"},           // nothing matches
       {"NONE\\X.H", "NONE\\X.H"},
       {"TOP.H\\X.H", "TOP.H\\X.H"},  // a file is no directory
-      {"INC\\", "INC\\"},            // a directory is no file
-      {"INC", "inc"},                // but is found as one
-      {"\xc3\xa4.H", "\xc3\xa4.h"},  // letters beyond ASCII only as they are
+      {"TOP.H\\..", "TOP.H\\.."},    // nor are its dots
+      {"TOP.H\\.", "TOP.H\\."},
+      {"TOP.H\\..\\TOP.H", "TOP.H\\..\\TOP.H"},
+      {"INC\\SUB\\X.H\\..\\X.H", "INC\\SUB\\X.H\\..\\X.H"},
+      {"INC\\SUB\\..", "inc/sub/.."},  // a directory's are
+      {"INC\\", "INC\\"},              // a directory is no file
+      {"INC", "inc"},                  // but is found as one
+      {"\xc3\xa4.H", "\xc3\xa4.h"},    // letters beyond ASCII only as they are
       {"\xc3\x84.h", "\xc3\x84.h"},
       {"\\", "\\"},
       {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Find(c.written), c.found) << c.written;
+}
+
+TEST_F(DosNamesTest, ALongNameIsCutAsDosCutsIt) {
+  AddPath("_RT_BUIL.H");
+  AddPath("LONGDIRE/RT_SPBAL.H");
+  AddPath("ab.cde");
+  AddPath("abcdefghi.h");
+  AddPath("noext");
+  AddPath(".hid");
+  struct {
+    const char* written;
+    const char* found;
+  } cases[] = {
+      {"_rt_build.h", "_RT_BUIL.H"},
+      {"longdirectory\\rt_spball.h", "LONGDIRE/RT_SPBAL.H"},
+      {"LongDirectory.x\\RT_SPBAL.H", "LongDirectory.x\\RT_SPBAL.H"},
+      {"AB.CDEFG", "ab.cde"},            // an extension cut to three
+      {"ABCDEFGHI.H", "abcdefghi.h"},    // as listed: no cut needed
+      {"ABCDEFGHIJ.H", "ABCDEFGHIJ.H"},  // cut to ABCDEFGH.H, not there
+      {"NOEXTENSION", "NOEXTENSION"},    // cut to NOEXTENS
+      {"noext", "noext"},
+      {".HIDDEN", ".hid"},  // nothing before the dot, three after it
+      {"_rt_build.hpp", "_rt_build.hpp"},  // cut to _rt_buil.hpp
+      {"_rt_build.h\\x.h", "_rt_build.h\\x.h"},
   };
   for (const auto& c : cases) EXPECT_EQ(Find(c.written), c.found) << c.written;
 }
