@@ -107,9 +107,9 @@ void Help() {
       "Options, each in force for the arguments after it:\n",
       "  -tN           tab stops every N columns (default 4)\n",
       "  -lN           wrap the rules to N columns (default 80)\n",
-      "  @file         take further arguments from file, one a line\n",
-      "  --dos-names   find names as DOS does: letters in either case, \\\n",
-      "                or / between directories\n",
+      "  @file         take further arguments from file, one per line\n",
+      "  --dos-names   find names as DOS does, with letters in either case\n",
+      "                and \\ or / between directories\n",
       "  --long-lines  read lines of any length (else at most 254 "
       "characters)\n",
       "  --help        write this text and stop\n",
