@@ -2,7 +2,8 @@
 # The README's first quick-start command as a new user meets it: in a fresh
 # clone, on a machine without GoogleTest (hidden from CMake here), it builds
 # incsift and prints the example tree's rules, with the tree's one warning
-# written once.
+# written once; the README's ctest line then fails instead of passing on no
+# test, and configure with GoogleTest says that the tests are on.
 # Usage: quick_start_test.sh SOURCE_DIR
 set -euo pipefail
 src=$(cd "$1" && pwd)
@@ -52,6 +53,21 @@ rules=$(tail -n 5 "$work/out")
 grep -qxF -- '-- Tests: off, GoogleTest not found (Debian: apt-get install libgtest-dev)' "$work/out" ||
   { cat "$work/out"; fail "configure does not say that the tests are off and what to install"; }
 [ ! -e "$tree/build/tests" ] || fail "the tests were configured without GoogleTest"
+
+# The README's ctest line in that build, which has no tests, fails rather
+# than passing on nothing.
+ctest_line=$(grep -o '`ctest --test-dir build[^`]*`' "$tree/README.md" | tr -d '`')
+[ "$(printf '%s\n' "$ctest_line" | wc -l)" -eq 1 ] && [ -n "$ctest_line" ] ||
+  fail "the README does not give one ctest line: $ctest_line"
+if (cd "$tree" && bash -c "$ctest_line") >"$work/ctest" 2>&1; then
+  cat "$work/ctest"
+  fail "the README's ctest line passes in a build without tests: $ctest_line"
+fi
+grep -q 'No tests were found' "$work/ctest" || { cat "$work/ctest"; fail "ctest does not say that it found no tests"; }
+
+# With GoogleTest in reach, configure says the tests are on.
+(cd "$tree" && cmake -S . -B build-tests) >"$work/configure" 2>&1 || { cat "$work/configure"; fail "configure fails"; }
+grep -qxF -- '-- Tests: on' "$work/configure" || { cat "$work/configure"; fail "configure does not say that the tests are on"; }
 messages=$(grep '^incsift' "$work/err" || true)
 [ "$messages" = "incsift: Warning: can't open 'port.h'" ] ||
   { cat "$work/err"; fail "incsift's messages are not the one warning, once"; }
