@@ -62,7 +62,7 @@ trial() {
 
 # The program's options, one "KEY TRIAL" line each.
 program=$(
-  grep -ohE '"--[a-z0-9][a-z0-9-]*=?"' "$top"/src/*.cpp | tr -d '"' | sort -u |
+  grep -ohE '"--[a-z0-9][a-z0-9-]*=?"' "$top"/src/*.cpp "$top"/src/*.h | tr -d '"' | sort -u |
     while IFS= read -r spelling; do
       t=$(trial "$spelling")
       if accepted "$t"; then echo "$(key "$spelling") $t"; fi
