@@ -7,8 +7,9 @@
 # What the program accepts is found out, not copied: the long options are the
 # string literals in src/ that are spelled as one ("--name" or "--name="),
 # each confirmed by trying it; the options of one letter are found by trying
-# every character behind a '-'; the response file by trying one. An option is
-# "accepted" when the program does not answer it with "Unknown option".
+# every character behind a '-'; the response file by trying one. An option
+# is "accepted" when the program does not answer it with "Unknown option";
+# a literal that the program rejects (one in a comment, say) is no option.
 # Usage: options_test.sh TOP_DIR INCSIFT
 set -euo pipefail
 top=$(cd "$1" && pwd)
@@ -64,8 +65,13 @@ trial() {
 program=$(
   grep -ohE '"--[a-z0-9][a-z0-9-]*=?"' "$top"/src/*.cpp "$top"/src/*.h | tr -d '"' | sort -u |
     while IFS= read -r spelling; do
-      t=$(trial "$spelling")
-      if accepted "$t"; then echo "$(key "$spelling") $t"; fi
+      # A spelling compared without its '=' may still take a value.
+      for t in $(trial "$spelling") "${spelling%=}=1"; do
+        if accepted "$t"; then
+          echo "$(key "$spelling") $t"
+          break
+        fi
+      done
     done
   for code in $(seq 33 126); do
     c=$(printf "\\$(printf '%03o' "$code")")
