@@ -7,7 +7,7 @@
 # this machine has.
 # Checked: the packages and apt's sizes come first, before any stage; the
 # native run asks for the native packages only; the whole run asks for all;
-# a dry run builds nothing.
+# a dry run builds nothing; the README names the native run's packages.
 # Usage: run_plan_test.sh TOP_DIR
 set -euo pipefail
 top=$(cd "$1" && pwd)
@@ -82,6 +82,11 @@ extra=$(comm -23 <(printf '%s\n' "$native_asked") <(printf '%s\n' "$whole_asked"
 grep -qx '== the stages that would run: tests' <<<"$native" || fail "the native run's stages are not the suite alone"
 grep -qx '== the stages that would run: format tests windows package sanitize fuzz' <<<"$whole" ||
   fail "the whole run's stages are not all six"
+# The README names the native run's packages: the same ones.
+readme=$(tr '\n' ' ' <"$top/README.md" | grep -o 'installs only what those need: `[^`]*`' | cut -d'`' -f2 |
+  tr ' ' '\n' | sed '/^$/d' | sort)
+[ "$readme" = "$native_asked" ] ||
+  fail "the README names $(echo $readme) for the native run, tests/run asks for $(echo $native_asked)"
 leftovers=$(cd "$work/tree" && find . -mindepth 1 -not -path ./tests -not -path ./tests/run)
 [ -z "$leftovers" ] || fail "a dry run left files behind: $leftovers"
 
