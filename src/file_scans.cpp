@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dos_names.h"
+#include "extra_rules.h"
 #include "file_slots.h"
 #include "memo_heap.h"
 #include "messages.h"
@@ -297,7 +298,7 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher) {
   if (!OpenTextFile(&file, path)) {
     if (nested) {
       WarnCantOpen(path);
-      return READ_GONE;
+      return NoteMissingFile(path) ? READ_GONE : READ_FAILED;
     }
     ReportCantOpen(path);
     return READ_FAILED;
@@ -436,7 +437,7 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
       return 0;
     }
     WarnCantOpen(path);
-    return 1;
+    return NoteMissingFile(path);
   }
   if (kept.count != NOT_READ) return ReplayOneByOne(kept.first, kept.count);
   Recording = 1;

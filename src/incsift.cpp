@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "dos_names.h"
+#include "extra_rules.h"
 #include "file_scans.h"
 #include "file_slots.h"
 #include "messages.h"
 #include "platform.h"
+#include "rule_writer.h"
 #include "scanner.h"
 #include "settings.h"
 #include "source_kinds.h"
@@ -112,6 +114,18 @@ void Help() {
       "                and \\ or / between directories\n",
       "  --long-lines  read lines of any length (else at most 254 "
       "characters)\n",
+      "  --phony-headers\n",
+      "                after the rules, an empty rule for each included "
+      "file named\n",
+      "  --omit-missing\n",
+      "                leave included files that cannot be opened out of "
+      "the rules\n",
+      "  --target-prefix=TEXT\n",
+      "                TEXT in front of every target (obj/ gives "
+      "obj/main.obj)\n",
+      "  --object-ext=EXT\n",
+      "                EXT for .obj as the objects' extension (.o gives "
+      "main.o)\n",
       "  --help        write this text and stop\n",
       "  --version     write the version and stop\n",
       "\n",
@@ -121,11 +135,30 @@ void Help() {
   WriteSourceKinds();
 }
 
-// The options that are words: each stands alone. Returns 1 when `argument`
-// is one of them, with its success flag in `result`.
+// The text behind `name` and '=' when `argument` begins with them, else
+// null.
+const char* OptionValue(const char* argument, const char* name) {
+  std::size_t length = std::strlen(name);
+  if (std::strncmp(argument, name, length) != 0 || argument[length] != '=')
+    return nullptr;
+  return argument + length + 1;
+}
+
+// The options that are words: each stands alone, or takes the rest of the
+// argument behind '=' as its value. Returns 1 when `argument` is one of
+// them, with its success flag in `result`.
 int ProcessWordOption(const char* argument, int* result) {
   *result = 1;
-  if (std::strcmp(argument, "--dos-names") == 0) {
+  const char* value;
+  if ((value = OptionValue(argument, "--target-prefix")) != nullptr) {
+    *result = SetTargetPrefix(value);
+  } else if ((value = OptionValue(argument, "--object-ext")) != nullptr) {
+    *result = SetObjectExtension(value);
+  } else if (std::strcmp(argument, "--phony-headers") == 0) {
+    PhonyHeaders = 1;
+  } else if (std::strcmp(argument, "--omit-missing") == 0) {
+    OmitMissing = 1;
+  } else if (std::strcmp(argument, "--dos-names") == 0) {
     DosNames = PlatformFindsDosNames() ? 0 : 1;
   } else if (std::strcmp(argument, "--long-lines") == 0) {
     LongLines = 1;
@@ -197,10 +230,16 @@ int RunArguments(int argc, char** argv) {
   for (int i = 1; i < argc && status == 0 && !RunFinished; i++) {
     if (!ProcessArgument(argv[i]) && !RunFinished) status = 1;
   }
+  // Also after a failure: the rules written before it name them.
+  CollectedNames phony = PhonyNames();
+  for (std::size_t i = 0; i < phony.count; i++)
+    WriteEmptyRule(phony.names[i], phony.lengths[i]);
   // The list and the memo go together: the list holds the memo's numbers.
   FreeFileSlots();
   ReleaseFileScans();
   ReleaseDosNames();
+  ReleaseExtraRules();
+  ResetSettings();
   return status;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "extra_rules.h"
 #include "file_slots.h"
 #include "platform.h"
 #include "settings.h"
@@ -89,45 +90,26 @@ std::uint16_t AdvanceTo(std::uint16_t column, std::uint16_t target,
   return column;
 }
 
-}  // namespace
-
-void WriteDependencyRule(const char* path, const SourceKind* kind) {
-  const std::uint16_t tab = TabSize;
-  const std::uint16_t width = LineWidth;
-  const std::uint16_t dependencyColumn = U16(U16(U16(tab + 13) / tab) * tab);
-
-  // The stem is written whole; only the column count is taken modulo 65536.
-  std::size_t stemBytes = std::strlen(path) - kind->SourceExtLen;
-  std::uint16_t stemLength = U16(static_cast<unsigned>(stemBytes));
-
-  PutString(path, stemBytes);
-  std::uint16_t column = stemLength;
-  PutString(kind->ObjectExt, kind->ObjectExtLen);
-  column = U16(column + kind->ObjectExtLen);
-  PutChar(':');
-  column = U16(column + 1);
-  column = AdvanceTo(column, dependencyColumn, tab);
-
-  PutString(path, stemBytes);
-  column = U16(column + stemLength);
-  PutString(kind->SourceExt, kind->SourceExtLen);
-  column = U16(column + kind->SourceExtLen);
-
-  const std::uint16_t threshold = U16(width - 2);
-  // The list does not change while its rule is written. The stage's fill is
-  // kept here while names are copied, since a store of a character could
-  // otherwise be any variable's.
-  const std::uint16_t count = SlotCount;
-  char* const* const names = FileSlot;
-  const std::uint32_t* const lengths = SlotLengths;
-  if (WriteOnOneLine(column, threshold, count, names, lengths)) {
+// The names of a rule from `column` on, each behind a blank or at the
+// start of a continuation line; with `omit` the missing files are left
+// out. Ends the rule's line and hands it to the output.
+void WriteNames(std::uint16_t column, std::uint16_t dependencyColumn,
+                std::uint16_t tab, std::size_t count, char* const* names,
+                const std::uint32_t* lengths, bool omit) {
+  const std::uint16_t threshold = U16(LineWidth - 2);
+  if (!omit && count <= 0xFFFFu &&
+      WriteOnOneLine(column, threshold, static_cast<std::uint16_t>(count),
+                     names, lengths)) {
     PutChar('\n');
     DrainStage();
     return;
   }
+  // The stage's fill is kept here while names are copied, since a store of
+  // a character could otherwise be any variable's.
   std::size_t staged = Staged;
-  for (std::uint16_t i = 0; i < count; i++) {
+  for (std::size_t i = 0; i < count; i++) {
     std::size_t bytes = lengths[i];
+    if (omit && IsMissingFile(names[i], bytes)) continue;
     std::uint16_t length = U16(static_cast<unsigned>(bytes));
     if (U16(column + length + 1) < threshold) {
       // The blank and the name in one piece, when they fit the stage.
@@ -151,5 +133,68 @@ void WriteDependencyRule(const char* path, const SourceKind* kind) {
   }
   Staged = staged;
   PutChar('\n');
+  DrainStage();
+}
+
+inline std::uint16_t DependencyColumn(std::uint16_t tab) {
+  return U16(U16(U16(tab + 13) / tab) * tab);
+}
+
+}  // namespace
+
+void WriteDependencyRule(const char* path, const SourceKind* kind) {
+  const std::uint16_t tab = TabSize;
+  const std::uint16_t dependencyColumn = DependencyColumn(tab);
+
+  // The stem is written whole; only the column count is taken modulo 65536.
+  std::size_t stemBytes = std::strlen(path) - kind->SourceExtLen;
+  std::uint16_t stemLength = U16(static_cast<unsigned>(stemBytes));
+
+  // The target: the prefix, the stem and the object extension.
+  PutString(TargetPrefix, TargetPrefixLength);
+  std::uint16_t column = U16(static_cast<unsigned>(TargetPrefixLength));
+  PutString(path, stemBytes);
+  column = U16(column + stemLength);
+  if (ObjectExtension != nullptr && MakesObject(kind)) {
+    PutString(ObjectExtension, ObjectExtensionLength);
+    column = U16(column + static_cast<unsigned>(ObjectExtensionLength));
+  } else {
+    PutString(kind->ObjectExt, kind->ObjectExtLen);
+    column = U16(column + kind->ObjectExtLen);
+  }
+  PutChar(':');
+  column = U16(column + 1);
+  column = AdvanceTo(column, dependencyColumn, tab);
+
+  PutString(path, stemBytes);
+  column = U16(column + stemLength);
+  PutString(kind->SourceExt, kind->SourceExtLen);
+  column = U16(column + kind->SourceExtLen);
+
+  // The list does not change while its rule is written.
+  WriteNames(column, dependencyColumn, tab, SlotCount, FileSlot, SlotLengths,
+             OmitMissing && MissingFileCount() != 0);
+}
+
+void WriteListRule(const char* target, char* const* names,
+                   const std::uint32_t* lengths, std::size_t count) {
+  const std::uint16_t tab = TabSize;
+  const std::uint16_t dependencyColumn = DependencyColumn(tab);
+  std::size_t targetBytes = std::strlen(target);
+  PutString(target, targetBytes);
+  PutChar(':');
+  std::uint16_t column = U16(static_cast<unsigned>(targetBytes) + 1);
+  if (count > 0) {
+    column = AdvanceTo(column, dependencyColumn, tab);
+    PutString(names[0], lengths[0]);
+    column = U16(column + static_cast<unsigned>(lengths[0]));
+  }
+  WriteNames(column, dependencyColumn, tab, count == 0 ? 0 : count - 1,
+             names + 1, lengths + 1, false);
+}
+
+void WriteEmptyRule(const char* name, std::size_t length) {
+  PutString(name, length);
+  PutString(":\n", 2);
   DrainStage();
 }

@@ -1,5 +1,6 @@
 #include "scanner.h"
 
+#include "extra_rules.h"
 #include "file_scans.h"
 #include "file_slots.h"
 #include "matchers.h"
@@ -13,10 +14,11 @@ int ScanSource(const char* path, int nested, const SourceKind* kind,
                Matcher matcher) {
   if (nested) return ScanIncludedFile(path, matcher);
   ClearFileSlots();
+  ForgetMissingFiles();
   if (!ScanSourceFile(path, matcher)) return 0;
   if (!ScanListedFiles(matcher)) return 0;
   WriteDependencyRule(path, kind);
-  return 1;
+  return NoteRuleFiles(path);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #ifndef INCSIFT_SETTINGS_H
 #define INCSIFT_SETTINGS_H
 
+#include <cstddef>
 #include <cstdint>
 
 // Columns between tab stops in the rules; at least 1 whenever a rule is
@@ -16,8 +17,32 @@ extern std::uint16_t DosNames;
 // Non-zero: lines of any length are read whole (see text_file.h). Set by
 // --long-lines, default 0.
 extern std::uint16_t LongLines;
+// Non-zero: the names that the rules name are collected for an empty rule
+// each at the end of the run (see extra_rules.h). Set by --phony-headers.
+extern std::uint16_t PhonyHeaders;
+// Non-zero: an included file that could not be opened is left out of the
+// rule. Set by --omit-missing.
+extern std::uint16_t OmitMissing;
+// Non-zero: the files that the rules name are collected for the output
+// file's own rule (see extra_rules.h). Set by --depend-rule.
+extern std::uint16_t DependRule;
 
-// Puts every setting back to its default, as at the start of a run.
+// Written in front of every target, TargetPrefixLength bytes; "" by
+// default. Set by --target-prefix=TEXT.
+extern const char* TargetPrefix;
+extern std::size_t TargetPrefixLength;
+// The target extension of the sources that make objects, in place of their
+// kind's own; null (the kind's own) by default. Set by --object-ext=EXT.
+extern const char* ObjectExtension;
+extern std::size_t ObjectExtensionLength;
+
+// Keep a copy of `text` as the prefix or the extension. Return 1, or 0
+// after writing "Out of memory\n", with the setting as it was.
+int SetTargetPrefix(const char* text);
+int SetObjectExtension(const char* text);
+
+// Puts every setting back to its default, as at the start of a run, and
+// releases the copies that the settings hold.
 void ResetSettings();
 
 #endif

@@ -24,3 +24,8 @@ const SourceKind* FindSourceKind(const char* name) {
   }
   return nullptr;
 }
+
+int MakesObject(const SourceKind* kind) {
+  return std::strcmp(kind->ObjectExt, ".obj") == 0 ||
+         std::strcmp(kind->ObjectExt, ".OBJ") == 0;
+}

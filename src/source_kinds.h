@@ -24,4 +24,8 @@ extern const SourceKind SourceKinds[];
 // is shorter than it, or null when there is none.
 const SourceKind* FindSourceKind(const char* name);
 
+// Whether the sources of `kind` make object files (".obj" or ".OBJ"), not
+// compiled resources.
+int MakesObject(const SourceKind* kind);
+
 #endif

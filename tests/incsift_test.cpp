@@ -146,4 +146,36 @@ TEST(ProgramEntry, ReleasesTheListingsAfterTheLastArgument) {
   EXPECT_EQ(fake::LiveBlocks(), 0);
 }
 
+// The options that keep copies and collect names: every allocation that
+// fails ends the run with "Out of memory" and leaves no block behind.
+TEST(ProgramEntry, RuleOptionsRunOutOfMemoryCleanly) {
+  const std::vector<std::string> args = {"--target-prefix=obj/",
+                                         "--object-ext=.o",
+                                         "--phony-headers",
+                                         "--omit-missing",
+                                         "a.c",
+                                         "b.c"};
+  auto files = [] {
+    fake::Reset();
+    fake::AddFile("a.c", "#include \"x.h\"\n#include \"gone.h\"\n");
+    fake::AddFile("b.c", "#include \"y.h\"\n#include \"gone.h\"\n");
+    fake::AddFile("x.h", "#include \"y.h\"\n");
+    fake::AddFile("y.h", "");
+  };
+  files();
+  EXPECT_EQ(RunOn(args), 0);
+  EXPECT_EQ(fake::Output(),
+            "obj/a.o:\t\ta.c x.h y.h\nobj/b.o:\t\tb.c y.h\nx.h:\ny.h:\n");
+  long allocations = fake::AllocationCount();
+  ASSERT_GT(allocations, 4);
+  for (int nth = 1; nth <= allocations; nth++) {
+    files();
+    fake::FailAllocation(nth);
+    EXPECT_EQ(RunOn(args), 1) << nth;
+    const std::string& errors = fake::Errors();
+    EXPECT_EQ(errors.substr(errors.size() - 14), "Out of memory\n") << nth;
+    EXPECT_EQ(fake::LiveBlocks(), 0) << nth;
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #define INCSIFT_TESTS_PROGRAM_STATE_H
 
 #include "dos_names.h"
+#include "extra_rules.h"
 #include "fake_platform.h"
 #include "file_scans.h"
 #include "file_slots.h"
@@ -13,6 +14,7 @@ inline void ResetProgramState() {
   FreeFileSlots();
   ReleaseFileScans();
   ReleaseDosNames();
+  ReleaseExtraRules();
   ResetSettings();
   fake::Reset();
 }

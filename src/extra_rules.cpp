@@ -1,0 +1,180 @@
+#include "extra_rules.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "file_slots.h"
+#include "messages.h"
+#include "platform.h"
+#include "settings.h"
+
+namespace {
+
+// Distinct names in the order first added. The texts are kept in chunks
+// that never move, so that `names` can point into them; the table finds a
+// name by its hash.
+struct NameSet {
+  char** names = nullptr;
+  std::uint32_t* lengths = nullptr;
+  std::size_t count = 0, capacity = 0, lengthCapacity = 0;
+  std::size_t* table = nullptr;  // index + 1, or 0 for free
+  std::size_t tableSize = 0;     // a power of two, above twice count
+  char** chunks = nullptr;
+  std::size_t chunkCount = 0, chunkCapacity = 0;
+  std::size_t chunkUsed = 0, chunkSize = 0;  // of the last chunk
+};
+
+const std::size_t TEXT_CHUNK = 16 * 1024;
+
+NameSet Phony;    // --phony-headers
+NameSet Depends;  // --depend-rule
+NameSet Missing;  // the current source's files that could not be opened
+
+std::size_t Hash(const char* name, std::size_t length) {
+  std::size_t hash = 2166136261u;
+  for (std::size_t i = 0; i < length; i++)
+    hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
+  return hash;
+}
+
+// Makes room for `count` elements of `size` bytes; 0 when memory is out.
+int Reserve(void** block, std::size_t* capacity, std::size_t count,
+            std::size_t size) {
+  if (count <= *capacity) return 1;
+  std::size_t grown = *capacity < 16 ? 16 : *capacity * 2;
+  while (grown < count) grown *= 2;
+  void* moved = PlatformResize(*block, grown * size);
+  if (moved == nullptr) return 0;
+  *block = moved;
+  *capacity = grown;
+  return 1;
+}
+
+// The slot of the table where `name` is, or the free one where it goes.
+std::size_t Find(const NameSet& set, const char* name, std::size_t length) {
+  std::size_t mask = set.tableSize - 1;
+  std::size_t position = Hash(name, length) & mask;
+  for (;; position = (position + 1) & mask) {
+    std::size_t entry = set.table[position];
+    if (entry == 0) return position;
+    if (set.lengths[entry - 1] == length &&
+        std::memcmp(set.names[entry - 1], name, length) == 0)
+      return position;
+  }
+}
+
+int GrowTable(NameSet* set) {
+  std::size_t size = set->tableSize == 0 ? 64 : set->tableSize * 2;
+  std::size_t* table =
+      static_cast<std::size_t*>(PlatformAllocate(size * sizeof *table));
+  if (table == nullptr) return 0;
+  std::memset(table, 0, size * sizeof *table);
+  PlatformRelease(set->table);
+  set->table = table;
+  set->tableSize = size;
+  for (std::size_t i = 0; i < set->count; i++)
+    table[Find(*set, set->names[i], set->lengths[i])] = i + 1;
+  return 1;
+}
+
+// Stores a copy of the `length` bytes of `name`; null when memory is out.
+char* StoreText(NameSet* set, const char* name, std::size_t length) {
+  if (set->chunkSize - set->chunkUsed < length + 1) {
+    std::size_t size = length + 1 > TEXT_CHUNK ? length + 1 : TEXT_CHUNK;
+    if (!Reserve(reinterpret_cast<void**>(&set->chunks), &set->chunkCapacity,
+                 set->chunkCount + 1, sizeof(char*)))
+      return nullptr;
+    char* chunk = static_cast<char*>(PlatformAllocate(size));
+    if (chunk == nullptr) return nullptr;
+    set->chunks[set->chunkCount++] = chunk;
+    set->chunkUsed = 0;
+    set->chunkSize = size;
+  }
+  char* text = set->chunks[set->chunkCount - 1] + set->chunkUsed;
+  std::memcpy(text, name, length);
+  text[length] = '\0';
+  set->chunkUsed += length + 1;
+  return text;
+}
+
+// Adds the `length` bytes of `name` unless the set holds them. Returns 1,
+// or 0 after writing "Out of memory\n".
+int Add(NameSet* set, const char* name, std::size_t length) {
+  if (set->tableSize != 0 && set->table[Find(*set, name, length)] != 0)
+    return 1;
+  char* text = nullptr;
+  if ((2 * (set->count + 1) > set->tableSize && !GrowTable(set)) ||
+      !Reserve(reinterpret_cast<void**>(&set->names), &set->capacity,
+               set->count + 1, sizeof(char*)) ||
+      !Reserve(reinterpret_cast<void**>(&set->lengths), &set->lengthCapacity,
+               set->count + 1, sizeof(std::uint32_t)) ||
+      (text = StoreText(set, name, length)) == nullptr) {
+    ReportOutOfMemory();
+    return 0;
+  }
+  set->names[set->count] = text;
+  set->lengths[set->count] = static_cast<std::uint32_t>(length);
+  set->table[Find(*set, name, length)] = ++set->count;
+  return 1;
+}
+
+void Release(NameSet* set) {
+  for (std::size_t i = 0; i < set->chunkCount; i++)
+    PlatformRelease(set->chunks[i]);
+  PlatformRelease(set->chunks);
+  PlatformRelease(set->names);
+  PlatformRelease(set->lengths);
+  PlatformRelease(set->table);
+  *set = NameSet();
+}
+
+}  // namespace
+
+void ForgetMissingFiles() {
+  if (Missing.count == 0) return;
+  // The arrays and the table are kept for the next source; the texts go.
+  std::memset(Missing.table, 0, Missing.tableSize * sizeof *Missing.table);
+  Missing.count = 0;
+  for (std::size_t i = 0; i < Missing.chunkCount; i++)
+    PlatformRelease(Missing.chunks[i]);
+  Missing.chunkCount = Missing.chunkUsed = Missing.chunkSize = 0;
+}
+
+int NoteMissingFile(const char* name) {
+  if (!OmitMissing && !DependRule) return 1;
+  return Add(&Missing, name, std::strlen(name));
+}
+
+std::size_t MissingFileCount() { return Missing.count; }
+
+int IsMissingFile(const char* name, std::size_t length) {
+  return Missing.count != 0 && Missing.table[Find(Missing, name, length)] != 0;
+}
+
+int NoteRuleFiles(const char* path) {
+  if (!PhonyHeaders && !DependRule) return 1;
+  if (DependRule && !Add(&Depends, path, std::strlen(path))) return 0;
+  for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
+    const char* name = FileSlot[slot];
+    std::size_t length = SlotLength(slot);
+    bool missing = IsMissingFile(name, length);
+    if (PhonyHeaders && !(missing && OmitMissing) && !Add(&Phony, name, length))
+      return 0;
+    if (DependRule && !missing && !Add(&Depends, name, length)) return 0;
+  }
+  return 1;
+}
+
+CollectedNames DependFiles() {
+  return CollectedNames{Depends.names, Depends.lengths, Depends.count};
+}
+
+CollectedNames PhonyNames() {
+  return CollectedNames{Phony.names, Phony.lengths, Phony.count};
+}
+
+void ReleaseExtraRules() {
+  Release(&Phony);
+  Release(&Depends);
+  Release(&Missing);
+}
