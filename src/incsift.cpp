@@ -135,13 +135,12 @@ void Help() {
   WriteSourceKinds();
 }
 
-// The text behind `name` and '=' when `argument` begins with them, else
-// null.
+// The text behind `name`, which ends in '=', when `argument` begins with
+// it; else null.
 const char* OptionValue(const char* argument, const char* name) {
   std::size_t length = std::strlen(name);
-  if (std::strncmp(argument, name, length) != 0 || argument[length] != '=')
-    return nullptr;
-  return argument + length + 1;
+  if (std::strncmp(argument, name, length) != 0) return nullptr;
+  return argument + length;
 }
 
 // The options that are words: each stands alone, or takes the rest of the
@@ -150,9 +149,9 @@ const char* OptionValue(const char* argument, const char* name) {
 int ProcessWordOption(const char* argument, int* result) {
   *result = 1;
   const char* value;
-  if ((value = OptionValue(argument, "--target-prefix")) != nullptr) {
+  if ((value = OptionValue(argument, "--target-prefix=")) != nullptr) {
     *result = SetTargetPrefix(value);
-  } else if ((value = OptionValue(argument, "--object-ext")) != nullptr) {
+  } else if ((value = OptionValue(argument, "--object-ext=")) != nullptr) {
     *result = SetObjectExtension(value);
   } else if (std::strcmp(argument, "--phony-headers") == 0) {
     PhonyHeaders = 1;
