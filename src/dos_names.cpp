@@ -325,7 +325,11 @@ LookUpResult LookUp(const char* written, Path* path) {
 int FindName(const char* written, FoundName* name) {
   name->path = written;
   name->found = nullptr;
-  if (!DosNames || PlatformIsFile(written)) return 1;
+  // A host that finds names as DOS does opens them as written, but two
+  // spellings of one file must still be listed as one: every name is
+  // looked up for its spelling on disk.
+  if (!DosNames || (!PlatformFindsDosNames() && PlatformIsFile(written)))
+    return 1;
   Path path;
   LookUpResult result = LookUp(written, &path);
   if (result == FOUND) {

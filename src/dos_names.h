@@ -25,7 +25,9 @@ struct FoundName {
 
 // Sets `name->path` for the name `written`. Without DosNames that is
 // `written` itself, and nothing is tried. With it, `written` is taken as
-// written when it names a file (PlatformIsFile); when it does not and every
+// written when it names a file (PlatformIsFile) on a host that does not
+// find names as DOS does (on one that does, every name is looked up, for
+// its spelling on disk); when it does not and every
 // component matches an entry, `name->path` is the path found (which may be
 // a directory); when a component matches nothing
 // (or its directory cannot be listed, or the name ends in a separator), it

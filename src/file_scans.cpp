@@ -5,6 +5,7 @@
 #include "dos_names.h"
 #include "extra_rules.h"
 #include "file_slots.h"
+#include "include_dirs.h"
 #include "memo_heap.h"
 #include "messages.h"
 #include "settings.h"
@@ -50,8 +51,10 @@ const std::uint32_t NOT_OPENED = 0xFFFFFFFEu;  // could not be opened
 const std::size_t YIELD_LIMIT = NOT_OPENED;
 
 Name* Names = nullptr;
-std::uint32_t* Found = nullptr;  // --dos-names: the number of the name
-                                 // found + 1, or 0 when not looked up
+// With --dos-names or search directories: the number of the name found for
+// each name as written + 1, or 0 when not looked up under the settings of
+// FoundFor.
+std::uint32_t* Found = nullptr;
 // For each way, the readings of names 0 to KeptCount[way] - 1; a name
 // beyond is not read that way yet. A way is given memory only once a file
 // is read that way, and only up to the names read.
@@ -73,6 +76,28 @@ std::uint32_t* Yields = nullptr;
 std::size_t YieldCount = 0, YieldCapacity = 0;
 int Recording = 0;  // a reading is being kept, from Yields[RecordStart] on
 std::size_t RecordStart = 0;
+
+// The settings that decide which name is found for a name as written: the
+// found names are kept while they stay as they are. Both only ever grow in
+// a run, and the found name of a name that was not found may change when
+// they do.
+struct FoundSettings {
+  std::uint16_t dosNames;
+  std::uint32_t includeDirs;
+};
+FoundSettings FoundFor = {0, 0};
+
+// Whether a name as written may be listed as another.
+inline bool Finding() { return DosNames || IncludeDirCount != 0; }
+
+// Forgets the found names when the settings they were found under have
+// changed since.
+void KeepFoundNames() {
+  if (FoundFor.dosNames == DosNames && FoundFor.includeDirs == IncludeDirCount)
+    return;
+  if (NameCount != 0) std::memset(Found, 0, NameCount * sizeof *Found);
+  FoundFor = {DosNames, IncludeDirCount};
+}
 
 enum ReadResult {
   READ_FAILED = 0,  // the scan must end; reported
@@ -234,14 +259,15 @@ inline int AddNumbered(std::uint32_t id) {
   return ListNumbered(id);
 }
 
-// With --dos-names the list holds, for a name as written, the name found
-// on disk for it, looked up once a run. Without the memory to number the
-// name found, it goes to the list by its text.
+// With --dos-names or search directories the list holds, for a name as
+// written, the name found for it, looked up once while the settings stay.
+// Without the memory to number the name found, it goes to the list by its
+// text.
 int AddWritten(std::uint32_t id) {
-  if (DosNames) {
+  if (Finding()) {
     if (Found[id] == 0) {
       FoundName found;
-      if (!FindName(Names[id].text, &found)) return 0;
+      if (!FindInclude(Names[id].text, &found)) return 0;
       std::uint32_t number;
       int result = 1;
       if (Intern(found.path, &number))
@@ -256,10 +282,10 @@ int AddWritten(std::uint32_t id) {
   return AddNumbered(id);
 }
 
-// The name `written` by its text, as --dos-names finds it.
+// The name `written` by its text, as it is found.
 int AddByText(const char* written) {
   FoundName found;
-  int result = FindName(written, &found) && AddFileSlot(found.path);
+  int result = FindInclude(written, &found) && AddFileSlot(found.path);
   ReleaseFoundName(&found);
   return result;
 }
@@ -377,9 +403,10 @@ int ReplayListed(std::uint16_t* at, int way) {
   const std::uint64_t round = SlotRound;
   Name* const names = Names;
   const std::uint32_t* const yields = Yields;
-  // With --dos-names a yield is listed as the name found for it, once it
-  // has been looked up; one not looked up yet goes the slow way.
-  const std::uint32_t* const found = DosNames ? Found : nullptr;
+  // With --dos-names or search directories a yield is listed as the name
+  // found for it, once it has been looked up; one not looked up yet goes
+  // the slow way.
+  const std::uint32_t* const found = Finding() ? Found : nullptr;
   std::size_t slot = *at;
   SlotOffers run = BeginOffers();
   for (;;) {
@@ -460,8 +487,10 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
   return result != READ_FAILED;
 }
 
-// The file named `written`, opened as --dos-names finds it.
+// The file named `written`, opened as --dos-names finds it; it is not
+// searched for.
 int ScanNamed(const char* written, int nested, Matcher matcher) {
+  KeepFoundNames();
   FoundName found;
   if (!FindName(written, &found)) return 0;
   std::uint32_t id;
@@ -528,4 +557,5 @@ void ReleaseFileScans() {
   TableSize = 0;
   YieldCount = YieldCapacity = 0;
   Recording = 0;
+  FoundFor = {0, 0};
 }

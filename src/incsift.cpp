@@ -6,6 +6,7 @@
 #include "extra_rules.h"
 #include "file_scans.h"
 #include "file_slots.h"
+#include "include_dirs.h"
 #include "messages.h"
 #include "platform.h"
 #include "rule_writer.h"
@@ -112,6 +113,9 @@ void Help() {
       "  @file         take further arguments from file, one per line\n",
       "  --dos-names   find names as DOS does, with letters in either case\n",
       "                and \\ or / between directories\n",
+      "  --include-dir=DIRS\n",
+      "                search the directories DIRS (separated by ;) for an\n",
+      "                include that is not found as written\n",
       "  --long-lines  read lines of any length (else at most 254 "
       "characters)\n",
       "  --phony-headers\n",
@@ -157,8 +161,10 @@ int ProcessWordOption(const char* argument, int* result) {
     PhonyHeaders = 1;
   } else if (std::strcmp(argument, "--omit-missing") == 0) {
     OmitMissing = 1;
+  } else if ((value = OptionValue(argument, "--include-dir=")) != nullptr) {
+    *result = AddIncludeDirs(value);
   } else if (std::strcmp(argument, "--dos-names") == 0) {
-    DosNames = PlatformFindsDosNames() ? 0 : 1;
+    DosNames = 1;
   } else if (std::strcmp(argument, "--long-lines") == 0) {
     LongLines = 1;
   } else if (std::strcmp(argument, "--help") == 0) {
@@ -238,6 +244,7 @@ int RunArguments(int argc, char** argv) {
   ReleaseFileScans();
   ReleaseDosNames();
   ReleaseExtraRules();
+  ReleaseIncludeDirs();
   ResetSettings();
   return status;
 }

@@ -73,8 +73,8 @@ int PlatformReadDirectory(int handle, char* name, std::size_t size,
 void PlatformCloseDirectory(int handle);
 
 // Whether the host's file system finds names as DOS does already: letters
-// match in either case and '\' separates directories. --dos-names then has
-// nothing to do.
+// match in either case and '\' separates directories. --dos-names then only
+// looks a name up for its spelling on disk.
 int PlatformFindsDosNames();
 
 // Ends the program at once, abnormally, without writing out what standard

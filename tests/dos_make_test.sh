@@ -7,6 +7,7 @@
 # closure holds that header.
 # Usage: dos_make_test.sh INCSIFT gnu|bsd
 set -euo pipefail
+. "$(dirname "$0")/make_tree.sh"
 incsift=$1
 flavour=$2
 work=$(mktemp -d)
@@ -33,18 +34,8 @@ declare -A direct=(
 
 # How a DOS source writes a name: upper case, backslashes.
 dos() { local name=${1^^}; echo "${name//\//\\}"; }
-# The include lines for the headers numbered $2..., in the syntax of $1.
-lines() {
-  local syntax=$1; shift
-  for i in "$@"; do
-    if [ "$syntax" = asm ]; then
-      printf 'INCLUDE %s\r\n' "$(dos "${headers[$i]}")"
-    else
-      printf '#include "%s"\r\n' "$(dos "${headers[$i]}")"
-    fi
-  done
-}
-syntax_of() { case $1 in *.asm|*.inc) echo asm ;; *) echo c ;; esac; }
+written=()
+for h in "${headers[@]}"; do written+=("$(dos "$h")"); done
 
 mkdir -p include/sys include/gfx include/asm Lib res src
 for i in "${!headers[@]}"; do
@@ -59,12 +50,6 @@ for s in "${sources[@]}"; do
 done
 printf '%s\r\n' "${sources[@]}" > sources.rsp
 
-target_of() {
-  case $1 in
-    *.rc) echo "${1%.*}.res" ;;
-    *) echo "${1%.*}.obj" ;;
-  esac
-}
 targets=$(for s in "${sources[@]}"; do target_of "$s"; done | tr '\n' ' ')
 
 cat > Makefile <<EOF
@@ -90,22 +75,6 @@ else
   mk() { bmake -f Makefile.bsd "$@" 2>&1; }
   rules=.depend
 fi
-compiled() { grep -o 'compile [^"]*' | sort | tr '\n' ' ' || true; }
-
-# The closure of a source: every header it reaches, by number.
-closure() {
-  local -A seen=()
-  local queue=(${direct[$1]}) i
-  while [ ${#queue[@]} -gt 0 ]; do
-    i=${queue[0]}
-    queue=("${queue[@]:1}")
-    [ -n "${seen[$i]:-}" ] && continue
-    seen[$i]=1
-    # shellcheck disable=SC2206
-    queue+=(${includes[$i]})
-  done
-  echo "${!seen[@]}"
-}
 
 # Without the option the rules name the headers as written, so make
 # cannot find them: the test below would have nothing to find.
@@ -116,26 +85,5 @@ grep -q 'include/gfx/palette.h' "$rules" && fail "found paths without --dos-name
   fail "incsift failed: $(cat errors)"
 [ ! -s errors ] || fail "incsift warned: $(cat errors)"
 
-touch -d '2001-01-01 00:00' $(find . -type f)
-built=$(mk | compiled)
-expected=$(for s in "${sources[@]}"; do echo "compile $s"; done | sort | tr '\n' ' ')
-[ "$built" = "$expected" ] || fail "first build: $built"
-touch -d '2002-01-01 00:00' $targets "$rules"
-again=$(mk -n | compiled)
-[ -z "$again" ] || fail "a second build wants: $again"
-
-for i in "${!headers[@]}"; do
-  want=""
-  for s in "${sources[@]}"; do
-    for j in $(closure "$s"); do
-      [ "$j" = "$i" ] && want+="compile $s"$'\n'
-    done
-  done
-  want=$(printf '%s' "$want" | sort | tr '\n' ' ')
-  touch -d '2003-01-01 00:00' "${headers[$i]}"
-  got=$(mk -n | compiled)
-  touch -d '2001-01-01 00:00' "${headers[$i]}"
-  [ "$got" = "$want" ] ||
-    fail "after touching ${headers[$i]}: make -n wants '$got', expected '$want'"
-done
+check_rebuilds "$rules" .
 echo "$flavour make test on a DOS tree passed"

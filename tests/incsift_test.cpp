@@ -94,9 +94,10 @@ TEST(ProgramEntry, HelpNamesEveryOptionAndSourceKind) {
   fake::Reset();
   EXPECT_EQ(RunOn({"--help"}), 0);
   std::string help = fake::Output();
-  for (const char* option : {"-tN", "-lN", "@file", "--dos-names",
-                             "--long-lines", "--help", "--version"})
-    EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos)
+  for (const char* option :
+       {"-tN", "-lN", "@file", "--dos-names", "--include-dir=DIRS",
+        "--long-lines", "--help", "--version"})
+    EXPECT_NE(help.find(std::string("  ") + option), std::string::npos)
         << option;
   for (const SourceKind* kind = SourceKinds; kind->Scanner != SCAN_END;
        kind++) {
@@ -126,13 +127,18 @@ TEST(ProgramEntry, EveryRunStartsWithoutTheModes) {
 }
 
 TEST(ProgramEntry, DosNamesOnAHostThatFindsThemItself) {
+  // The host opens every spelling; the rule names the file by its spelling
+  // on disk, once.
   fake::Reset();
   fake::SetFindsDosNames(true);
-  fake::AddFile("a.c", "#include \"X.H\"\n");
+  fake::AddFile("a.c", "#include \"X.H\"\n#include \"x.h\"\n");
+  fake::AddFile("X.H", "");
+  fake::AddFile("x.h", "");
+  fake::AddDirectoryEntry("", "a.c");
   fake::AddDirectoryEntry("", "x.h");
+  EXPECT_EQ(RunOn({"a.c"}), 0);
   EXPECT_EQ(RunOn({"--dos-names", "a.c"}), 0);
-  EXPECT_EQ(fake::Output(), "a.obj:\t\t\ta.c X.H\n");
-  EXPECT_TRUE(fake::DirectoryOpens().empty());
+  EXPECT_EQ(fake::Output(), "a.obj:\t\t\ta.c X.H x.h\na.obj:\t\t\ta.c x.h\n");
   EXPECT_EQ(fake::LiveBlocks(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "fake_platform.h"
 #include "file_scans.h"
 #include "file_slots.h"
+#include "include_dirs.h"
 #include "settings.h"
 
 inline void ResetProgramState() {
@@ -15,6 +16,7 @@ inline void ResetProgramState() {
   ReleaseFileScans();
   ReleaseDosNames();
   ReleaseExtraRules();
+  ReleaseIncludeDirs();
   ResetSettings();
   fake::Reset();
 }

@@ -3,8 +3,9 @@
 // differ in case only, both matchers, options and response files, and
 // failures part-way through; and once more with --dos-names and
 // --long-lines switched on part-way, names in other cases and with
-// backslashes, and lines that only one of the line rules reads whole.
-// Output, messages and status must be the same.
+// backslashes, and lines that only one of the line rules reads whole; and
+// with search directories added part-way, headers in them and beside the
+// sources. Output, messages and status must be the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -80,28 +81,40 @@ std::string Body(Random& r, bool modes = false) {
   return body;
 }
 
+// With `search`, a header may stand in one of two search directories as
+// well as, or in place of, beside the sources.
 std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args,
-                            bool modes = false) {
+                            bool modes = false, bool search = false) {
   std::vector<e2e::File> files;
   for (const char* name : HEADERS) {
     std::string n = name;
-    if (n.empty() || n == "gone.h" || n == "nothere.inc" || n == "main.c" ||
-        n == "x.asm")
+    if (n.empty() || n == "nothere.inc" || n == "main.c" || n == "x.asm")
       continue;
+    if (search) {
+      for (const char* dir : {"inc1/", "inc2/"})
+        if (r.OneIn(3)) files.push_back({dir + n, Body(r, modes)});
+    }
+    if (n == "gone.h") continue;
     if (n == "dir.h") {
       files.push_back({n, "", e2e::DIRECTORY});
       continue;
     }
-    if (!r.OneIn(6)) files.push_back({n, Body(r, modes)});
+    if (!r.OneIn(search ? 2 : 6)) files.push_back({n, Body(r, modes)});
   }
   for (const char* name : SOURCES)
     if (!r.OneIn(8)) files.push_back({name, Body(r, modes)});
 
   std::string response;
-  int count = 1 + static_cast<int>(r.Below(8));
+  int count = (search ? 4 : 1) + static_cast<int>(r.Below(8));
   for (int i = 0; i < count; i++) {
     std::string arg;
-    switch (r.Below(modes ? 9 : 6)) {
+    switch (r.Below(search ? 11 : modes ? 9 : 6)) {
+      case 9:
+        arg = "--include-dir=inc1";
+        break;
+      case 10:
+        arg = r.OneIn(2) ? "--include-dir=INC2\\" : "--include-dir=;inc2;inc1";
+        break;
       case 6:
         arg = "--dos-names";
         break;
@@ -133,7 +146,7 @@ std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args,
   return files;
 }
 
-void CompareOnTrees(bool modes) {
+void CompareOnTrees(bool modes, bool search = false) {
   SKIP_UNLESS_POSIX();  // the build that reads afresh is a POSIX one
   // Under a memory checker every run is slow: fewer trees there.
   std::uint64_t trees = std::getenv("INCSIFT_RUN_UNDER") != nullptr ? 20 : 300;
@@ -141,7 +154,7 @@ void CompareOnTrees(bool modes) {
   for (std::uint64_t seed = 1; seed <= trees && differing < 3; seed++) {
     Random r{seed};
     std::vector<std::string> args;
-    std::vector<e2e::File> files = Tree(r, &args, modes);
+    std::vector<e2e::File> files = Tree(r, &args, modes, search);
     e2e::Result fast = e2e::Run(e2e::Binary(), files, args, e2e::CAPTURED);
     e2e::Result fresh =
         e2e::Run(INCSIFT_FRESH_BINARY, files, args, e2e::CAPTURED);
@@ -160,6 +173,10 @@ TEST(Differential, CachedAndFreshReadingsAgree) { CompareOnTrees(false); }
 
 TEST(Differential, CachedAndFreshReadingsAgreeWithTheModes) {
   CompareOnTrees(true);
+}
+
+TEST(Differential, CachedAndFreshReadingsAgreeAsTheSearchListGrows) {
+  CompareOnTrees(true, true);
 }
 
 }  // namespace

@@ -253,17 +253,24 @@ const Case OrderCases[] = {
 
 E2E_TABLE(DosNamesOrder, OrderCases);
 
-TEST(DosNames, TheWindowsBuildFindsNamesItself) {
-  // Windows opens these names as written, so the option changes nothing.
-  std::vector<File> files = {{"a.c", "#include \"INC\\DEFS.H\"\n"},
-                             {"inc/defs.h", ""}};
-  std::string expected = e2e::OnWindows() ? "a.obj:\t\t\ta.c INC\\DEFS.H\n"
-                                          : "a.obj:\t\t\ta.c inc/defs.h\n";
+TEST(DosNames, BothBuildsNameFilesByTheirSpellingOnDisk) {
+  // Windows opens every one of these names as written; without the option
+  // it names each as written, with it both builds write the same rule.
+  std::vector<File> files = {
+      {"a.c",
+       "#include \"INC\\DEFS.H\"\n#include \"inc/defs.h\"\n"
+       "#include \"Inc\\Defs.h\"\n#include \"INC\\GONE.H\"\n"},
+      {"inc/defs.h", ""}};
   e2e::Result result =
       e2e::Run(e2e::Binary(), files, {"--dos-names", "a.c"}, e2e::CAPTURED);
-  EXPECT_EQ(result.out, e2e::AsWritten(expected));
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            e2e::AsWritten("a.obj:\t\t\ta.c inc/defs.h INC\\GONE.H\n"));
+  EXPECT_EQ(result.err, e2e::AsWritten(NOT_OPENED + "INC\\GONE.H'\n"));
   EXPECT_EQ(result.status, 0);
+  if (!e2e::OnWindows()) return;
+  result = e2e::Run(e2e::Binary(), files, {"a.c"}, e2e::CAPTURED);
+  EXPECT_EQ(result.out, e2e::AsWritten("a.obj:\t\t\ta.c INC\\DEFS.H inc/defs.h "
+                                       "Inc\\Defs.h INC\\GONE.H\n"));
 }
 
 }  // namespace

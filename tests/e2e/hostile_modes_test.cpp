@@ -38,10 +38,7 @@ TEST(HostileModes, AHundredMegabyteLine) {
                        "#include \"X.H\"\r\n\x1a#include \"gone.h\"\n";
   e2e::Result result = e2e::Run(e2e::Binary(), {{"a.c", source}, {"x.h", ""}},
                                 WithModes("a.c"), e2e::CAPTURED);
-  // Windows opens X.H as written.
-  EXPECT_EQ(result.out,
-            e2e::AsWritten(e2e::OnWindows() ? "a.obj:\t\t\ta.c X.H\n"
-                                            : "a.obj:\t\t\ta.c x.h\n"));
+  EXPECT_EQ(result.out, e2e::AsWritten("a.obj:\t\t\ta.c x.h\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 }
