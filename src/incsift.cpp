@@ -26,6 +26,10 @@ int ResponseDepth = 0;
 // Set by --help and --version: the run is over, and it has succeeded.
 int RunFinished = 0;
 
+// The output file of --output=FILE, a copy of FILE; null while the rules go
+// to standard output.
+char* OutputPath = nullptr;
+
 inline bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\r';
@@ -130,6 +134,15 @@ void Help() {
       "  --object-ext=EXT\n",
       "                EXT for .obj as the objects' extension (.o gives "
       "main.o)\n",
+      "  --output=FILE\n",
+      "                write the rules to FILE, which only a run that "
+      "succeeds\n",
+      "                replaces, and leaves untouched when they are the "
+      "same\n",
+      "  --depend-rule\n",
+      "                with --output, a rule that remakes FILE when a file "
+      "it read\n",
+      "                changes\n",
       "  --help        write this text and stop\n",
       "  --version     write the version and stop\n",
       "\n",
@@ -147,13 +160,58 @@ const char* OptionValue(const char* argument, const char* name) {
   return argument + length;
 }
 
+// --output=FILE: the rules from here on go to a new file beside `path`,
+// which replaces it at the end of a run that succeeds.
+int BeginOutputFile(const char* path) {
+  if (OutputPath != nullptr) {
+    ReportSecondOutputFile(path);
+    return 0;
+  }
+  std::size_t size = std::strlen(path) + 1;
+  char* copy = static_cast<char*>(PlatformAllocate(size));
+  if (copy == nullptr) {
+    ReportOutOfMemory();
+    return 0;
+  }
+  std::memcpy(copy, path, size);
+  if (!PlatformBeginOutputFile(copy)) {
+    ReportCantCreate(copy);
+    PlatformRelease(copy);
+    return 0;
+  }
+  OutputPath = copy;
+  return 1;
+}
+
+// Ends the output file, if there is one: it is replaced when `status` is 0,
+// and left as it was otherwise. Returns the run's status, 1 when the output
+// file failed.
+int EndOutputFile(int status) {
+  if (OutputPath == nullptr) return status;
+  switch (PlatformEndOutputFile(status == 0)) {
+    case PLATFORM_OUTPUT_WRITE_FAILED:
+      ReportCantWrite(OutputPath);
+      status = 1;
+      break;
+    case PLATFORM_OUTPUT_REPLACE_FAILED:
+      ReportCantReplace(OutputPath);
+      status = 1;
+      break;
+  }
+  PlatformRelease(OutputPath);
+  OutputPath = nullptr;
+  return status;
+}
+
 // The options that are words: each stands alone, or takes the rest of the
 // argument behind '=' as its value. Returns 1 when `argument` is one of
 // them, with its success flag in `result`.
 int ProcessWordOption(const char* argument, int* result) {
   *result = 1;
   const char* value;
-  if ((value = OptionValue(argument, "--target-prefix=")) != nullptr) {
+  if ((value = OptionValue(argument, "--output=")) != nullptr) {
+    *result = BeginOutputFile(value);
+  } else if ((value = OptionValue(argument, "--target-prefix=")) != nullptr) {
     *result = SetTargetPrefix(value);
   } else if ((value = OptionValue(argument, "--object-ext=")) != nullptr) {
     *result = SetObjectExtension(value);
@@ -163,15 +221,20 @@ int ProcessWordOption(const char* argument, int* result) {
     OmitMissing = 1;
   } else if ((value = OptionValue(argument, "--include-dir=")) != nullptr) {
     *result = AddIncludeDirs(value);
+  } else if (std::strcmp(argument, "--depend-rule") == 0) {
+    DependRule = 1;
   } else if (std::strcmp(argument, "--dos-names") == 0) {
     DosNames = 1;
   } else if (std::strcmp(argument, "--long-lines") == 0) {
     LongLines = 1;
   } else if (std::strcmp(argument, "--help") == 0) {
+    // What --help and --version write never goes to the output file.
+    EndOutputFile(1);
     Help();
     RunFinished = 1;
     *result = 0;
   } else if (std::strcmp(argument, "--version") == 0) {
+    EndOutputFile(1);
     WriteOut("incsift " INCSIFT_VERSION "\n");
     RunFinished = 1;
     *result = 0;
@@ -235,6 +298,16 @@ int RunArguments(int argc, char** argv) {
   for (int i = 1; i < argc && status == 0 && !RunFinished; i++) {
     if (!ProcessArgument(argv[i]) && !RunFinished) status = 1;
   }
+  if (status == 0 && !RunFinished && DependRule) {
+    if (OutputPath == nullptr) {
+      ReportDependRuleWithoutOutput();
+      status = 1;
+    } else {
+      CollectedNames files = DependFiles();
+      if (files.count != 0)
+        WriteListRule(OutputPath, files.names, files.lengths, files.count);
+    }
+  }
   // Also after a failure: the rules written before it name them.
   CollectedNames phony = PhonyNames();
   for (std::size_t i = 0; i < phony.count; i++)
@@ -286,5 +359,5 @@ int ProgramEntry(int argc, char** argv) {
     ReportCantWriteOutput();
     status = 1;
   }
-  return status;
+  return EndOutputFile(status);
 }

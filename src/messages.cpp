@@ -106,6 +106,18 @@ void ReportLineTooLong(const char* name, long line) {
 
 void ReportCantWriteOutput() { AboutFile("Can't write standard output\n"); }
 
+void ReportCantCreate(const char* name) {
+  AboutFile("Can't create '%s'\n", name);
+}
+
+void ReportCantWrite(const char* name) {
+  AboutFile("Can't write '%s'\n", name);
+}
+
+void ReportCantReplace(const char* name) {
+  AboutFile("Can't replace '%s'\n", name);
+}
+
 void ReportOutOfMemory() { ReportError("Out of memory\n"); }
 
 void ReportUnknownOption(const char* argument) {
@@ -122,6 +134,14 @@ void ReportInvalidLineWidth(const char* value) {
 
 void ReportUnrecognizedExtension(const char* name) {
   ReportError("'%s' does not have a recognized extension\n", name);
+}
+
+void ReportSecondOutputFile(const char* name) {
+  ReportError("Output file given twice: '%s'\n", name);
+}
+
+void ReportDependRuleWithoutOutput() {
+  ReportError("--depend-rule needs --output=FILE\n");
 }
 
 void ReportUsage() {

@@ -15,6 +15,11 @@ void WarnCantOpen(const char* name);  // an included file
 void ReportCantOpen(const char* name);  // a source or response file
 void ReportLineTooLong(const char* name, long line);
 void ReportCantWriteOutput();
+// The output file `name` (--output=FILE): its new file cannot be made, a
+// write to it failed, or it cannot take the place of `name`.
+void ReportCantCreate(const char* name);
+void ReportCantWrite(const char* name);
+void ReportCantReplace(const char* name);
 
 // Failures without a prefix: memory and the arguments themselves.
 void ReportOutOfMemory();
@@ -22,6 +27,8 @@ void ReportUnknownOption(const char* argument);
 void ReportInvalidTabSize(const char* value);
 void ReportInvalidLineWidth(const char* value);
 void ReportUnrecognizedExtension(const char* name);
+void ReportSecondOutputFile(const char* name);
+void ReportDependRuleWithoutOutput();
 
 // The usage text, for a run without arguments.
 void ReportUsage();

@@ -53,8 +53,31 @@ void PlatformRelease(void* block);
 void PlatformWriteOutput(const char* data, std::size_t length);
 
 // Writes out what standard output still buffers. Returns 1 when every write
-// to standard output so far has succeeded, 0 when any has failed.
+// to standard output so far has succeeded, 0 when any has failed. While an
+// output file is open it writes out nothing and answers for the writes to
+// standard output before it.
 int PlatformFlushOutput();
+
+// The output file. From PlatformBeginOutputFile on, standard output goes
+// to a new file made in the directory of `path` (what standard output
+// buffered before is written out first), until PlatformEndOutputFile.
+// Returns 1, or 0 when the new file cannot be made or `path` names
+// something that is not a regular file (a directory, say), with nothing
+// made.
+int PlatformBeginOutputFile(const char* path);
+
+const int PLATFORM_OUTPUT_DONE = 0;
+const int PLATFORM_OUTPUT_WRITE_FAILED = 1;    // a write failed
+const int PLATFORM_OUTPUT_REPLACE_FAILED = 2;  // the new file could not
+                                               // take the place of `path`
+
+// Ends the output file; standard output is the program's own again. With
+// `keep` 1 the new file, written out whole, takes the place of `path` in one
+// call, with the mode of the file it replaces; when it holds the bytes that
+// `path` holds, `path` is left untouched instead. With `keep` 0, or when
+// anything fails, `path` is left as it was. The new file is removed in
+// every case but the replace. Returns PLATFORM_OUTPUT_DONE or what failed.
+int PlatformEndOutputFile(int keep);
 
 // Standard error, unbuffered. Failures are ignored.
 void PlatformWriteError(const char* data, std::size_t length);

@@ -27,6 +27,7 @@ char OutputBuffer[OUTPUT_BUFFER_SIZE];
 std::size_t OutputFill = 0;
 int OutputMode = -1;  // -1 not known yet, 0 buffered, 1 console
 int OutputFailed = 0;
+HANDLE OutputFile = nullptr;  // the new output file; null: standard output
 
 HANDLE Files[HANDLE_LIMIT];
 
@@ -52,9 +53,12 @@ int WriteAll(HANDLE handle, const char* data, std::size_t length) {
   return 1;
 }
 
+HANDLE OutputHandle() {
+  return OutputFile != nullptr ? OutputFile : GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
 void DrainOutput() {
-  if (OutputFill > 0 &&
-      !WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), OutputBuffer, OutputFill))
+  if (OutputFill > 0 && !WriteAll(OutputHandle(), OutputBuffer, OutputFill))
     OutputFailed = 1;
   OutputFill = 0;
 }
@@ -151,9 +155,119 @@ void PlatformWriteOutput(const char* data, std::size_t length) {
   });
 }
 
+namespace {
+
+// While an output file is open: what the writes to standard output met
+// before it, the file it is to replace and the new file beside that.
+int StdoutFailed = 0;
+std::string OutputPath, NewPath;
+
+// Reads up to `size` bytes, fewer only at the end; -1 on an error.
+long ReadFully(HANDLE file, char* buffer, DWORD size) {
+  DWORD have = 0;
+  while (have < size) {
+    DWORD done = 0;
+    if (!ReadFile(file, buffer + have, size - have, &done, nullptr)) return -1;
+    if (done == 0) break;
+    have += done;
+  }
+  return static_cast<long>(have);
+}
+
+// Whether the file `path` holds exactly the bytes of the file `file`.
+int HoldsSameBytes(const char* path, HANDLE file) {
+  HANDLE old = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (old == INVALID_HANDLE_VALUE) return 0;
+  LARGE_INTEGER mine, theirs, start;
+  start.QuadPart = 0;
+  int same = GetFileSizeEx(file, &mine) && GetFileSizeEx(old, &theirs) &&
+             mine.QuadPart == theirs.QuadPart &&
+             SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+  static char left[OUTPUT_BUFFER_SIZE], right[OUTPUT_BUFFER_SIZE];
+  while (same) {
+    long got = ReadFully(file, left, sizeof left);
+    long had = ReadFully(old, right, sizeof right);
+    same = got >= 0 && got == had &&
+           std::memcmp(left, right, static_cast<std::size_t>(got)) == 0;
+    if (got < static_cast<long>(sizeof left)) break;
+  }
+  CloseHandle(old);
+  return same;
+}
+
+// Back to standard output, with the new file closed and, unless it has
+// taken its place, removed.
+void DropOutputFile() {
+  if (OutputFile != nullptr) CloseHandle(OutputFile);
+  if (!NewPath.empty()) DeleteFileA(NewPath.c_str());
+  OutputFile = nullptr;
+  OutputPath.clear();
+  NewPath.clear();
+  OutputFill = 0;
+  OutputMode = -1;
+  OutputFailed = StdoutFailed;
+}
+
+}  // namespace
+
 int PlatformFlushOutput() {
+  if (OutputFile != nullptr) return StdoutFailed ? 0 : 1;
   DrainOutput();
   return OutputFailed ? 0 : 1;
+}
+
+int PlatformBeginOutputFile(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  if (OutputFile != nullptr || (attributes != INVALID_FILE_ATTRIBUTES &&
+                                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0))
+    return 0;
+  // The new file goes into the same directory, so that one move puts it in
+  // the place of `path`.
+  std::string directory = path;
+  std::size_t cut = directory.find_last_of("\\/:");
+  directory = cut == std::string::npos ? "." : directory.substr(0, cut + 1);
+  char name[MAX_PATH];
+  if (GetTempFileNameA(directory.c_str(), "isf", 0, name) == 0) return 0;
+  HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DeleteFileA(name);
+    return 0;
+  }
+  DrainOutput();
+  StdoutFailed = OutputFailed;
+  OutputFailed = 0;
+  OutputFile = file;
+  OutputMode = 0;
+  OutputPath = path;
+  NewPath = name;
+  return 1;
+}
+
+int PlatformEndOutputFile(int keep) {
+  if (OutputFile == nullptr) return PLATFORM_OUTPUT_DONE;
+  int result = PLATFORM_OUTPUT_DONE;
+  if (keep) {
+    DrainOutput();
+    if (OutputFailed || !FlushFileBuffers(OutputFile)) {
+      result = PLATFORM_OUTPUT_WRITE_FAILED;
+    } else if (!HoldsSameBytes(OutputPath.c_str(), OutputFile)) {
+      BOOL closed = CloseHandle(OutputFile);
+      OutputFile = nullptr;
+      if (!closed) {
+        result = PLATFORM_OUTPUT_WRITE_FAILED;
+      } else if (!MoveFileExA(
+                     NewPath.c_str(), OutputPath.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        result = PLATFORM_OUTPUT_REPLACE_FAILED;
+      } else {
+        NewPath.clear();
+      }
+    }
+  }
+  DropOutputFile();
+  return result;
 }
 
 void PlatformWriteError(const char* data, std::size_t length) {

@@ -42,6 +42,11 @@ std::vector<std::string> OpenLog;
 std::vector<std::string> DirectoryLog;
 int MostOpen = 0;
 bool FindsDosNames = false;
+// The output file: its path ("" while the output is standard output), the
+// bytes written to it, and what its begin or end is to fail with.
+std::string OutputFilePath, OutputFileText;
+bool OutputFileRefused = false;
+int OutputFileEnd = PLATFORM_OUTPUT_DONE;
 
 bool NextAllocationFails() {
   Allocations++;
@@ -78,6 +83,10 @@ void Reset() {
   DirectoryLog.clear();
   MostOpen = 0;
   FindsDosNames = false;
+  OutputFilePath.clear();
+  OutputFileText.clear();
+  OutputFileRefused = false;
+  OutputFileEnd = PLATFORM_OUTPUT_DONE;
 }
 
 void AddFile(const std::string& path, const std::string& bytes) {
@@ -104,6 +113,13 @@ const std::string& Output() { return OutputText; }
 const std::string& Errors() { return ErrorText; }
 void SetFindsDosNames(bool finds) { FindsDosNames = finds; }
 void FailOutput() { OutputFails = true; }
+void RefuseOutputFile() { OutputFileRefused = true; }
+void FailOutputFileEnd(int result) { OutputFileEnd = result; }
+bool OutputFileOpen() { return !OutputFilePath.empty(); }
+std::string FileBytes(const std::string& path) {
+  auto file = Files.find(path);
+  return file == Files.end() ? "(none)" : file->second;
+}
 void FailAllocation(int nth) { FailAt = nth; }
 long AllocationCount() { return Allocations; }
 long LiveBlocks() { return static_cast<long>(Live.size()); }
@@ -217,6 +233,10 @@ void PlatformRelease(void* block) {
 }
 
 void PlatformWriteOutput(const char* data, std::size_t length) {
+  if (!OutputFilePath.empty()) {
+    OutputFileText.append(data, length);
+    return;
+  }
   if (OutputFails) {
     OutputFailed = true;
     return;
@@ -225,6 +245,23 @@ void PlatformWriteOutput(const char* data, std::size_t length) {
 }
 
 int PlatformFlushOutput() { return OutputFailed ? 0 : 1; }
+
+int PlatformBeginOutputFile(const char* path) {
+  if (OutputFileRefused || !OutputFilePath.empty() || Directories.count(path))
+    return 0;
+  OutputFilePath = path;
+  OutputFileText.clear();
+  return 1;
+}
+
+int PlatformEndOutputFile(int keep) {
+  int result = keep ? OutputFileEnd : PLATFORM_OUTPUT_DONE;
+  if (keep && result == PLATFORM_OUTPUT_DONE)
+    Files[OutputFilePath] = OutputFileText;
+  OutputFilePath.clear();
+  OutputFileText.clear();
+  return result;
+}
 
 void PlatformWriteError(const char* data, std::size_t length) {
   ErrorText.append(data, length);

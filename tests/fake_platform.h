@@ -53,6 +53,16 @@ void SetFindsDosNames(bool finds);
 // Makes every write to standard output fail.
 void FailOutput();
 
+// The output file: a new file is refused (the directory cannot be
+// written), or the end with `keep` 1 fails with `result` (one of the
+// PLATFORM_OUTPUT_ codes), leaving the file as it was. An end that succeeds
+// puts what was written in the file's place. Whether one is open now.
+void RefuseOutputFile();
+void FailOutputFileEnd(int result);
+bool OutputFileOpen();
+// The bytes of the file `path`, or "(none)".
+std::string FileBytes(const std::string& path);
+
 // Makes the `nth` allocation or resize from now fail (1: the next one).
 void FailAllocation(int nth);
 // Allocations and resizes made since Reset.

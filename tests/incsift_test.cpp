@@ -8,6 +8,7 @@
 #include "dos_names.h"
 #include "fake_platform.h"
 #include "file_slots.h"
+#include "platform.h"
 #include "program_state.h"
 #include "settings.h"
 #include "source_kinds.h"
@@ -153,12 +154,15 @@ TEST(ProgramEntry, ReleasesTheListingsAfterTheLastArgument) {
 }
 
 // The options that keep copies and collect names: every allocation that
-// fails ends the run with "Out of memory" and leaves no block behind.
+// fails ends the run with "Out of memory", leaves the output file as it was
+// and no block behind.
 TEST(ProgramEntry, RuleOptionsRunOutOfMemoryCleanly) {
   const std::vector<std::string> args = {"--target-prefix=obj/",
                                          "--object-ext=.o",
                                          "--phony-headers",
                                          "--omit-missing",
+                                         "--depend-rule",
+                                         "--output=dep.mk",
                                          "a.c",
                                          "b.c"};
   auto files = [] {
@@ -170,8 +174,10 @@ TEST(ProgramEntry, RuleOptionsRunOutOfMemoryCleanly) {
   };
   files();
   EXPECT_EQ(RunOn(args), 0);
-  EXPECT_EQ(fake::Output(),
-            "obj/a.o:\t\ta.c x.h y.h\nobj/b.o:\t\tb.c y.h\nx.h:\ny.h:\n");
+  EXPECT_EQ(fake::FileBytes("dep.mk"),
+            "obj/a.o:\t\ta.c x.h y.h\nobj/b.o:\t\tb.c y.h\n"
+            "dep.mk:\t\t\ta.c x.h y.h b.c\nx.h:\ny.h:\n");
+  EXPECT_EQ(fake::Output(), "");
   long allocations = fake::AllocationCount();
   ASSERT_GT(allocations, 4);
   for (int nth = 1; nth <= allocations; nth++) {
@@ -179,9 +185,52 @@ TEST(ProgramEntry, RuleOptionsRunOutOfMemoryCleanly) {
     fake::FailAllocation(nth);
     EXPECT_EQ(RunOn(args), 1) << nth;
     const std::string& errors = fake::Errors();
+    ASSERT_GE(errors.size(), 14u) << nth;
     EXPECT_EQ(errors.substr(errors.size() - 14), "Out of memory\n") << nth;
+    EXPECT_EQ(fake::FileBytes("dep.mk"), "(none)") << nth;
+    EXPECT_FALSE(fake::OutputFileOpen()) << nth;
     EXPECT_EQ(fake::LiveBlocks(), 0) << nth;
   }
+}
+
+// Each way the output file can fail is reported once, naming FILE, with
+// status 1, and FILE stays as it was.
+TEST(ProgramEntry, OutputFileFailuresNameTheFile) {
+  struct {
+    int end;  // what the end fails with, or PLATFORM_OUTPUT_DONE
+    bool refused;
+    std::string message;
+  } cases[] = {
+      {PLATFORM_OUTPUT_DONE, true, "incsift: Can't create 'out/dep.mk'\n"},
+      {PLATFORM_OUTPUT_WRITE_FAILED, false,
+       "incsift: Can't write 'out/dep.mk'\n"},
+      {PLATFORM_OUTPUT_REPLACE_FAILED, false,
+       "incsift: Can't replace 'out/dep.mk'\n"},
+  };
+  for (auto& c : cases) {
+    fake::Reset();
+    fake::AddFile("a.c", "");
+    fake::AddFile("out/dep.mk", "old\n");
+    if (c.refused) fake::RefuseOutputFile();
+    fake::FailOutputFileEnd(c.end);
+    EXPECT_EQ(RunOn({"--output=out/dep.mk", "a.c", "a.c"}), 1) << c.message;
+    EXPECT_EQ(fake::Errors(), c.message);
+    EXPECT_EQ(fake::FileBytes("out/dep.mk"), "old\n") << c.message;
+    EXPECT_EQ(fake::Output(), "") << c.message;
+    EXPECT_EQ(fake::LiveBlocks(), 0) << c.message;
+  }
+}
+
+// A failed write to standard output before the output file fails the run,
+// and the output file is then not replaced.
+TEST(ProgramEntry, AFailedStandardOutputKeepsTheOutputFile) {
+  fake::Reset();
+  fake::AddFile("a.c", "");
+  fake::AddFile("dep.mk", "old\n");
+  fake::FailOutput();
+  EXPECT_EQ(RunOn({"a.c", "--output=dep.mk", "a.c"}), 1);
+  EXPECT_EQ(fake::Errors(), "incsift: Can't write standard output\n");
+  EXPECT_EQ(fake::FileBytes("dep.mk"), "old\n");
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ shows 0 /dev/null -t0 ok.c
 shows x /dev/null -lx ok.c
 shows "" /dev/null many.c
 shows "" /dev/full ok.c
+mkdir "$scratch/dir"
+shows dir /dev/null --output=dir ok.c
+shows two.mk /dev/null --output=one.mk --output=two.mk ok.c
+shows "" /dev/null --depend-rule ok.c
 
 # The README's GNU make recipe, line by line, blanks squeezed.
 squeeze() { sed -e 's/[[:space:]]\{1,\}/ /g' -e 's/^ //' -e 's/ $//' -e '/^$/d'; }

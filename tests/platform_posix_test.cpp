@@ -1,12 +1,15 @@
 // The POSIX host layer against real files, FIFOs and handle limits, in a
 // temporary directory of its own.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -155,6 +158,40 @@ TEST_F(PlatformPosix, OpensWhenTheFilesWaitingToBeClosedHoldEveryHandle) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   for (int i = 0; i < 200; i++) EXPECT_EQ(read[i], "one\n") << i;
   for (int handle : listed) EXPECT_GE(handle, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A write to the output file that fails (here at the limit on a file's
+// size) leaves the file it was to replace as it was, and nothing beside it.
+TEST_F(PlatformPosix, AFailedWriteLeavesTheOutputFileAsItWas) {
+  std::string path = Make("dep.mk", "old\n");
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    if (!PlatformBeginOutputFile(path.c_str())) _exit(3);
+    std::string rules(5000, 'r');
+    PlatformWriteOutput(rules.data(), rules.size());
+    _exit(PlatformEndOutputFile(1) == PLATFORM_OUTPUT_WRITE_FAILED ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  int fd = open(path.c_str(), O_RDONLY);
+  char bytes[16] = {};
+  EXPECT_EQ(read(fd, bytes, sizeof bytes), 4);
+  close(fd);
+  EXPECT_STREQ(bytes, "old\n");
+  DIR* listing = opendir(dir_.c_str());
+  int entries = 0;
+  while (readdir(listing) != nullptr) entries++;
+  closedir(listing);
+  EXPECT_EQ(entries, 3);  // ".", ".." and dep.mk
 }
 
 }  // namespace

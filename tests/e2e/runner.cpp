@@ -33,6 +33,30 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+// Every entry under `work`, a symbolic link not followed, a FIFO not read.
+std::map<std::string, Entry> List(const std::string& work) {
+  std::map<std::string, Entry> entries;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           work, std::filesystem::directory_options::skip_permission_denied,
+           error);
+       !error && it != std::filesystem::recursive_directory_iterator();
+       it.increment(error)) {
+    std::string path = it->path().string();
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) continue;
+    Entry entry;
+    entry.inode = info.st_ino;
+    entry.modified =
+        static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL +
+        info.st_mtim.tv_nsec;
+    entry.mode = info.st_mode;
+    if (S_ISREG(info.st_mode)) entry.bytes = ReadAll(path);
+    entries[path.substr(work.size() + 1)] = entry;
+  }
+  return entries;
+}
+
 }  // namespace
 
 namespace {
@@ -121,6 +145,8 @@ Result Run(const std::string& binary, const std::vector<File>& files,
   std::string outPath = root + "/stdout", errPath = root + "/stderr";
   std::string logPath = root + "/wrapper.log";
 
+  result.before = List(work);
+
   // For a broken pipe the reader is closed before the program starts.
   int pipeFds[2] = {-1, -1};
   bool broken = output == BROKEN_PIPE || output == BROKEN_PIPE_IGNORING;
@@ -197,6 +223,7 @@ Result Run(const std::string& binary, const std::vector<File>& files,
   if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
   if (output == CAPTURED) result.out = ReadAll(outPath);
   result.err = ReadAll(errPath);
+  result.after = List(work);
   std::string log = ReadAll(logPath);
   if (!log.empty()) ADD_FAILURE() << "the wrapper reported:\n" << log;
   // Permissions back first, for a runner that is not root.

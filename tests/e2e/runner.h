@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,21 @@ std::string AsWritten(const std::string& text);
           << "POSIX behaviour only: not run against the Windows build"; \
   } while (0)
 
+// One entry of a case's directory, as the runner found it.
+struct Entry {
+  std::string bytes;  // of a regular file
+  unsigned long long inode = 0;
+  long long modified = 0;  // the time stamp, in nanoseconds
+  unsigned mode = 0;       // the type and permission bits
+};
+
 struct Result {
   std::string out;
   std::string err;
   int status = -1;  // the exit status, or 128 + the signal that ended it
+  // The case's directory just before the program started and just after
+  // it ended, by path within it.
+  std::map<std::string, Entry> before, after;
 };
 
 // gtest names a case by its name alone.
