@@ -156,7 +156,7 @@ int NoteRuleFiles(const char* path) {
   if (DependRule && !Add(&Depends, path, std::strlen(path))) return 0;
   for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
     const char* name = FileSlot[slot];
-    std::size_t length = SlotLength(slot);
+    std::size_t length = SlotLengths[slot];
     bool missing = IsMissingFile(name, length);
     if (PhonyHeaders && !(missing && OmitMissing) && !Add(&Phony, name, length))
       return 0;

@@ -27,16 +27,9 @@ inline int Reading(Matcher matcher) {
   return matcher + (LongLines ? MATCHER_COUNT : 0);
 }
 
-// One distinct name met in the run, as a file name or an include name. Its
-// number (its place in Names and in the arrays beside it) stands for it in
-// the list and in the yields. A replay reads, for every name it yields,
-// whether it is listed and, if not, its text and length: all in one place.
-struct Name {
-  const char* text;  // its characters, zero-terminated, in a text chunk
-  std::uint32_t length;
-  std::uint32_t hash;
-  std::uint64_t listed;  // the list's round when last listed, or 0
-};
+// Each distinct name met in the run, as a file name or an include name, has
+// a number: its place in Names and in the arrays beside it. The number
+// stands for it in the list and in the yields.
 
 // What one reading of a file yielded: the `count` names from Yields[first]
 // on, when it was read to its end; else NOT_READ or NOT_OPENED in `count`.
@@ -50,7 +43,8 @@ const std::uint32_t NOT_OPENED = 0xFFFFFFFEu;  // could not be opened
 // Yields are kept only below this place, so that every first and count is.
 const std::size_t YIELD_LIMIT = NOT_OPENED;
 
-Name* Names = nullptr;
+NumberedName* Names = nullptr;
+std::uint32_t* Hashes = nullptr;
 // With --dos-names or search directories: the number of the name found for
 // each name as written + 1, or 0 when not looked up under the settings of
 // FoundFor.
@@ -61,7 +55,7 @@ std::uint32_t* Found = nullptr;
 Kept* Readings[READINGS] = {};
 std::uint32_t KeptCount[READINGS] = {};
 std::uint32_t NameCount = 0;
-std::size_t NameCapacity = 0, FoundCapacity = 0;
+std::size_t NameCapacity = 0, HashCapacity = 0, FoundCapacity = 0;
 std::size_t KeptCapacity[READINGS] = {};
 
 // The texts of the names, in chunks that never move, since the list keeps
@@ -151,7 +145,7 @@ int GrowTable() {
   if (table == nullptr) return 0;
   std::memset(table, 0, size * sizeof *table);
   for (std::uint32_t id = 0; id < NameCount; id++) {
-    std::size_t position = Names[id].hash & (size - 1);
+    std::size_t position = Hashes[id] & (size - 1);
     while (table[position] != 0) position = (position + 1) & (size - 1);
     table[position] = id + 1;
   }
@@ -210,8 +204,8 @@ int Intern(const char* name, std::uint32_t* id) {
          position = (position + 1) & (TableSize - 1)) {
       std::uint32_t entry = Table[position];
       if (entry == 0) break;
-      const Name& held = Names[entry - 1];
-      if (held.hash == hash && held.length == length &&
+      const NumberedName& held = Names[entry - 1];
+      if (Hashes[entry - 1] == hash && held.length == length &&
           std::memcmp(held.text, name, length) == 0) {
         *id = entry - 1;
         return 1;
@@ -221,42 +215,22 @@ int Intern(const char* name, std::uint32_t* id) {
   if ((2 * (static_cast<std::size_t>(NameCount) + 1) > TableSize &&
        !GrowTable()) ||
       !Reserve(reinterpret_cast<void**>(&Names), &NameCapacity, NameCount + 1u,
-               sizeof(Name)) ||
+               sizeof(NumberedName)) ||
+      !Reserve(reinterpret_cast<void**>(&Hashes), &HashCapacity, NameCount + 1u,
+               sizeof(std::uint32_t)) ||
       !Reserve(reinterpret_cast<void**>(&Found), &FoundCapacity, NameCount + 1u,
                sizeof(std::uint32_t)))
     return 0;
   const char* text = StoreText(name, length);
   if (text == nullptr) return 0;
-  Name& added = Names[NameCount];
-  added.text = text;
-  added.length = static_cast<std::uint32_t>(length);
-  added.hash = hash;
-  added.listed = 0;
+  Names[NameCount] = NumberedName{text, static_cast<std::uint32_t>(length), 0};
+  Hashes[NameCount] = hash;
   Found[NameCount] = 0;
   std::size_t position = hash & (TableSize - 1);
   while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
   Table[position] = NameCount + 1;
   *id = NameCount++;
   return 1;
-}
-
-// Whether the name numbered `id` is in the list: it was listed in the
-// list's current round (by its number, or found held by its text).
-inline bool Listed(std::uint32_t id) { return Names[id].listed == SlotRound; }
-
-// Lists the name numbered `id`, which is not listed.
-inline int ListNumbered(std::uint32_t id) {
-  const Name& name = Names[id];
-  if (!AddNumberedSlot(name.text, name.length, id)) return 0;
-  Names[id].listed = SlotRound;
-  return 1;
-}
-
-// Lists the name numbered `id`. Most names that a reading yields are listed
-// already, which the round they were listed in tells without the list.
-inline int AddNumbered(std::uint32_t id) {
-  if (Listed(id)) return 1;
-  return ListNumbered(id);
 }
 
 // With --dos-names or search directories the list holds, for a name as
@@ -279,7 +253,7 @@ int AddWritten(std::uint32_t id) {
     }
     id = Found[id] - 1;
   }
-  return AddNumbered(id);
+  return AddNumberedSlots(&id, 1, Names);
 }
 
 // The name `written` by its text, as it is found.
@@ -348,108 +322,31 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher) {
   return result;
 }
 
-// Lists again the `count` names that a kept reading yielded from
-// Yields[first] on, one by one: for a file scanned by its name (a source,
-// mostly), which is rarely replayed; the walk replays its listed files in
-// ReplayListed.
-int ReplayOneByOne(std::size_t first, std::uint32_t count) {
-  for (std::size_t i = first; i < first + count; i++) {
-    if (!AddWritten(Yields[i])) return 0;
+// Replay's way with --dos-names or search directories, where a yield is
+// listed as the name found for it: the yields are handed on through the names
+// found, a piece at a time, and one that was not looked up yet goes the slow
+// way.
+int ReplayFound(Kept kept) {
+  const std::uint32_t* const yields = Yields + kept.first;
+  const std::size_t PIECE = 256;
+  std::uint32_t found[PIECE];
+  std::size_t i = 0;
+  while (i < kept.count) {
+    std::size_t mapped = 0;
+    for (; i < kept.count && mapped < PIECE && Found[yields[i]] != 0; i++)
+      found[mapped++] = Found[yields[i]] - 1;
+    if (!AddNumberedSlots(found, mapped, Names)) return 0;
+    if (mapped < PIECE && i < kept.count && !AddWritten(yields[i++])) return 0;
   }
   return 1;
 }
 
-// Most names that a replay yields are listed already, and whether one is
-// follows no pattern: when the array has room for them all, every yield is
-// offered to the list and taken when it is not listed yet, with no jump on
-// it. A name listed meanwhile is marked listed again, which it is.
-//
-// ReplayListed's step without --dos-names, on its own so that its loop
-// keeps what it needs in registers: replays the readings of the files from
-// `slot` on while the run has room for their yields. Returns the slot it
-// stopped at: a file to replay another way, or the run's end.
-std::size_t ReplayRun(SlotOffers* run, std::size_t slot, const Kept* readings,
-                      std::uint32_t known) {
-  const std::uint64_t round = SlotRound;
-  Name* const names = Names;
-  const std::uint32_t* const yields = Yields;
-  SlotOffers offers = *run;
-  for (; slot < offers.count; slot++) {
-    const std::uint32_t id = OfferedNumber(offers, slot);
-    if (id >= known) break;  // no number, or not read this way
-    const Kept kept = readings[id];
-    // NOT_READ and NOT_OPENED exceed any room.
-    if (!OffersHaveRoom(offers, kept.count)) break;
-    const std::uint32_t* yield = yields + kept.first;
-    const std::uint32_t* const end = yield + kept.count;
-    for (; yield != end; yield++) {
-      Name& name = names[*yield];
-      const std::size_t fresh = name.listed != round;
-      name.listed = round;
-      OfferSlot(&offers, name.text, name.length, *yield, fresh);
-    }
-  }
-  *run = offers;
-  return slot;
-}
-
-// The walk's common step, for as many listed files from `*at` on as have a
-// kept reading by `way` and a number: each reading is replayed at once.
-// Leaves `*at` at the first file it cannot replay, or at the end of the
-// list. The memo changes only where a yield goes the slow way.
-int ReplayListed(std::uint16_t* at, int way) {
-  const Kept* const readings = Readings[way];
-  const std::uint32_t known = KeptCount[way];
-  const std::uint64_t round = SlotRound;
-  Name* const names = Names;
-  const std::uint32_t* const yields = Yields;
-  // With --dos-names or search directories a yield is listed as the name
-  // found for it, once it has been looked up; one not looked up yet goes
-  // the slow way.
-  const std::uint32_t* const found = Finding() ? Found : nullptr;
-  std::size_t slot = *at;
-  SlotOffers run = BeginOffers();
-  for (;;) {
-    if (found == nullptr) slot = ReplayRun(&run, slot, readings, known);
-    if (slot == run.count) break;
-    const std::uint32_t id = run.numbers[slot];
-    if (id >= known) break;  // no number, or not read this way
-    const Kept kept = readings[id];
-    if (kept.count >= NOT_OPENED) break;
-    const std::uint32_t* yield = yields + kept.first;
-    const std::uint32_t* const end = yield + kept.count;
-    if (OffersHaveRoom(run, kept.count)) {
-      for (; yield != end; yield++) {
-        std::uint32_t offered = *yield;
-        if (found != nullptr) {
-          if (found[offered] == 0) break;
-          offered = found[offered] - 1;
-        }
-        const std::size_t fresh = names[offered].listed != round;
-        names[offered].listed = round;
-        OfferSlot(&run, names[offered].text, names[offered].length, offered,
-                  fresh);
-      }
-      if (yield == end) {
-        slot++;
-        continue;
-      }
-    }
-    // The array must grow, a name held by its text be checked, or a name
-    // be looked up on disk: the rest of the yields one by one.
-    EndOffers(run);
-    for (; yield != end; yield++) {
-      if (!AddWritten(*yield)) {
-        *at = static_cast<std::uint16_t>(slot);
-        return 0;
-      }
-    }
-    slot++;
-    run = BeginOffers();
-  }
-  EndOffers(run);
-  *at = static_cast<std::uint16_t>(slot);
-  return 1;
+// Lists again the names that the kept reading `kept` yielded, in one call
+// to the list. Many files include nothing: for them there is nothing to do.
+inline int Replay(Kept kept) {
+  if (kept.count == 0) return 1;
+  if (Finding()) return ReplayFound(kept);
+  return AddNumberedSlots(Yields + kept.first, kept.count, Names);
 }
 
 // The scan of `path`, known as `id`: replayed if it was kept, else read and
@@ -466,7 +363,7 @@ int Scan(std::uint32_t id, const char* path, int nested, Matcher matcher) {
     WarnCantOpen(path);
     return NoteMissingFile(path);
   }
-  if (kept.count != NOT_READ) return ReplayOneByOne(kept.first, kept.count);
+  if (kept.count != NOT_READ) return Replay(kept);
   Recording = 1;
   RecordStart = YieldCount;
   ReadResult result = ReadFile(path, nested, matcher);
@@ -508,22 +405,23 @@ int ScanSourceFile(const char* path, Matcher matcher) {
 }
 
 int ScanListedFile(std::uint16_t slot, Matcher matcher) {
-  std::uint32_t id = SlotNumber(slot);
+  std::uint32_t id = SlotNumbers[slot];
   if (id == NO_NUMBER)
     return ReadFile(FileSlot[slot], 1, matcher) != READ_FAILED;
   return Scan(id, FileSlot[slot], 1, matcher);
 }
 
 int ScanListedFiles(Matcher matcher) {
-  const int way = Reading(matcher);
   // The list grows behind the slot while the walk runs, and its array may
   // move, so both are read afresh at every step. A name itself stays put
   // while its file is read.
+  const int way = Reading(matcher);
   for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
     // Most listed files were read before: their readings are replayed.
-    if (!ReplayListed(&slot, way)) return 0;
-    if (slot == SlotCount) break;
-    if (!ScanListedFile(slot, matcher)) return 0;
+    const Kept kept = KeptReading(way, SlotNumbers[slot]);
+    if (!(kept.count < NOT_OPENED ? Replay(kept)
+                                  : ScanListedFile(slot, matcher)))
+      return 0;
   }
   return 1;
 }
@@ -534,6 +432,7 @@ int ScanIncludedFile(const char* path, Matcher matcher) {
 
 void ReleaseFileScans() {
   MemoRelease(Names);
+  MemoRelease(Hashes);
   MemoRelease(Found);
   for (int way = 0; way < READINGS; way++) {
     MemoRelease(Readings[way]);
@@ -546,12 +445,13 @@ void ReleaseFileScans() {
   MemoRelease(Table);
   MemoRelease(Yields);
   Names = nullptr;
+  Hashes = nullptr;
   Found = nullptr;
   Chunks = nullptr;
   Table = nullptr;
   Yields = nullptr;
   NameCount = 0;
-  NameCapacity = FoundCapacity = 0;
+  NameCapacity = HashCapacity = FoundCapacity = 0;
   ChunkCount = ChunkCapacity = 0;
   ChunkUsed = ChunkSize = 0;
   TableSize = 0;

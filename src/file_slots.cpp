@@ -10,10 +10,6 @@ std::uint16_t SlotCount = 0;
 char** FileSlot = nullptr;
 const std::uint32_t* SlotNumbers = nullptr;
 const std::uint32_t* SlotLengths = nullptr;
-std::uint32_t* SlotNumberStore = nullptr;
-std::uint32_t* SlotLengthStore = nullptr;
-std::uint16_t UnnumberedSlots = 0;
-std::uint64_t SlotRound = 1;
 
 namespace {
 
@@ -25,6 +21,15 @@ struct SlotFacts {
 };
 
 SlotFacts* Facts = nullptr;
+
+// How many names are held by their texts: while none is, a numbered name is
+// checked by its number alone.
+std::uint16_t Unnumbered = 0;
+
+// The list's round: a new one begins whenever the list is emptied (created
+// or cleared), and a numbered name is held when its mark is the round's.
+// Never 0, and never the same twice in a run.
+std::uint64_t Round = 1;
 
 int HeldAsText(const char* name) {
   for (std::uint16_t i = 0; i < SlotCount; i++)
@@ -53,12 +58,72 @@ int MakeRoom() {
 
 // Appends `name` as it stands: a copy that the list owns when `number` is
 // NO_NUMBER, else the caller's own text. The array has room.
-void Append(char* name, std::size_t length, std::uint32_t number) {
-  FileSlot[SlotCount] = name;
+void Append(const char* name, std::size_t length, std::uint32_t number) {
+  // The list never changes a name; the entries are not const only because
+  // the copies are the list's own to free.
+  FileSlot[SlotCount] = const_cast<char*>(name);
   Facts->number[SlotCount] = number;
   Facts->length[SlotCount] = static_cast<std::uint32_t>(length);
-  if (number == NO_NUMBER) UnnumberedSlots++;
+  if (number == NO_NUMBER) Unnumbered++;
   SlotCount++;
+}
+
+// Adds names[number], checking it against the names held by their texts.
+int AddNumbered(std::uint32_t number, NumberedName* names) {
+  NumberedName& name = names[number];
+  if (name.listed == Round) return 1;
+  if (Unnumbered == 0 || !HeldAsText(name.text)) {
+    if (!MakeRoom()) return 0;
+    Append(name.text, name.length, number);
+  }
+  name.listed = Round;
+  return 1;
+}
+
+// Adds the names numbered numbers[0] to numbers[count - 1], which fit in the
+// array, while every name held has a number. Most of them are held already,
+// and whether one is follows no pattern: each is written to the entry after
+// the last name held, and taken when it was not held, with no jump on it.
+// The entry after the last one taken is null again afterwards.
+void AddWithinRoom(const std::uint32_t* numbers, std::size_t count,
+                   NumberedName* names) {
+  const std::uint64_t round = Round;
+  char** const slots = FileSlot;
+  SlotFacts* const facts = Facts;
+  std::size_t held = SlotCount;
+  for (std::size_t i = 0; i < count; i++) {
+    const std::uint32_t number = numbers[i];
+    NumberedName& name = names[number];
+    const std::size_t fresh = name.listed != round;
+    name.listed = round;
+    slots[held] = const_cast<char*>(name.text);
+    facts->number[held] = number;
+    facts->length[held] = name.length;
+    held += fresh;
+  }
+  SlotCount = static_cast<std::uint16_t>(held);
+  if (held < SlotsAllocated) slots[held] = nullptr;
+}
+
+// AddNumberedSlots where the array may have to grow or a name held by its
+// text be checked: the names that fit in the free entries at once, then
+// the next one on its own, and so on. Kept out of AddNumberedSlots, whose
+// common case then needs no registers saved.
+[[gnu::noinline]] int AddBeyondRoom(const std::uint32_t* numbers,
+                                    std::size_t count, NumberedName* names) {
+  std::size_t done = 0;
+  while (done < count) {
+    if (Unnumbered == 0) {
+      std::size_t room = SlotsAllocated - SlotCount;
+      std::size_t fitting = count - done < room ? count - done : room;
+      AddWithinRoom(numbers + done, fitting, names);
+      done += fitting;
+      if (done == count) break;
+    }
+    if (!AddNumbered(numbers[done], names)) return 0;
+    done++;
+  }
+  return 1;
 }
 
 void CheckListExists() {
@@ -83,28 +148,28 @@ int InitFileSlots() {
     ReportOutOfMemory();
     return 0;
   }
-  SlotNumbers = SlotNumberStore = Facts->number;
-  SlotLengths = SlotLengthStore = Facts->length;
+  SlotNumbers = Facts->number;
+  SlotLengths = Facts->length;
   for (std::uint16_t i = 0; i < SLOT_CHUNK; i++) FileSlot[i] = nullptr;
   SlotCount = 0;
   SlotsAllocated = SLOT_CHUNK;
-  UnnumberedSlots = 0;
-  SlotRound++;
+  Unnumbered = 0;
+  Round++;
   return 1;
 }
 
 void ClearFileSlots() {
   if (FileSlot == nullptr) return;
-  for (std::uint16_t i = 0; i < SlotCount && UnnumberedSlots > 0; i++) {
+  for (std::uint16_t i = 0; i < SlotCount && Unnumbered > 0; i++) {
     if (Facts->number[i] == NO_NUMBER) {
       PlatformRelease(FileSlot[i]);
-      UnnumberedSlots--;
+      Unnumbered--;
     }
   }
   std::memset(FileSlot, 0, SlotCount * sizeof(char*));
   SlotCount = 0;
-  UnnumberedSlots = 0;
-  SlotRound++;
+  Unnumbered = 0;
+  Round++;
 }
 
 void FreeFileSlots() {
@@ -114,8 +179,8 @@ void FreeFileSlots() {
   FileSlot = nullptr;
   PlatformRelease(Facts);
   Facts = nullptr;
-  SlotNumbers = SlotNumberStore = nullptr;
-  SlotLengths = SlotLengthStore = nullptr;
+  SlotNumbers = nullptr;
+  SlotLengths = nullptr;
 }
 
 int AddFileSlot(const char* name) {
@@ -133,13 +198,14 @@ int AddFileSlot(const char* name) {
   return 1;
 }
 
-int AddNumberedSlotSlowly(const char* name, std::size_t length,
-                          std::uint32_t number) {
+int AddNumberedSlots(const std::uint32_t* numbers, std::size_t count,
+                     NumberedName* names) {
   CheckListExists();
-  if (UnnumberedSlots > 0 && HeldAsText(name)) return 1;
-  if (!MakeRoom()) return 0;
-  // The list never changes a name; the entries are not const only because
-  // the copies are the list's own to free.
-  Append(const_cast<char*>(name), length, number);
-  return 1;
+  // Each name takes one entry at most: as many as there are free entries go
+  // in at once, while every name held has a number.
+  if (Unnumbered == 0 && count <= std::size_t{SlotsAllocated} - SlotCount) {
+    AddWithinRoom(numbers, count, names);
+    return 1;
+  }
+  return AddBeyondRoom(numbers, count, names);
 }

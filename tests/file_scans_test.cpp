@@ -161,7 +161,7 @@ TEST_F(FileScans, ASharedFileIsReadOnceAndAMissingOneTriedOnce) {
   EXPECT_EQ(goneTries, 1);
 }
 
-// A replay offers every name it yields to the list, the ones held too; the
+// A replay hands every name it yields to the list, the ones held too; the
 // entries after the last name held stay null. The last file walked here,
 // m.inc, yields only c.h, which is held.
 TEST_F(FileScans, AReplayLeavesTheEntriesAfterTheListNull) {

@@ -152,86 +152,128 @@ TEST_F(FileSlots, HoldsAtMost16368Names) {
   EXPECT_EQ(std::string(FileSlot[16367]), Name(16367));
 }
 
+// A caller's table of numbered names: name i is Name(i).
+class NumberedNames {
+ public:
+  explicit NumberedNames(std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; i++) texts_.push_back(Name(i));
+    for (const std::string& text : texts_)
+      names_.push_back(NumberedName{
+          text.c_str(), static_cast<std::uint32_t>(text.size()), 0});
+  }
+  NumberedName* names() { return names_.data(); }
+  const char* text(std::uint32_t i) const { return texts_[i].c_str(); }
+  // Adds the names numbered `numbers` in one call.
+  int Add(std::vector<std::uint32_t> numbers) {
+    return AddNumberedSlots(numbers.data(), numbers.size(), names_.data());
+  }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<NumberedName> names_;
+};
+
 // The memo's way in: names that come with their numbers, kept where they
-// stand. The caller checks the numbers (a name it added is held while the
-// list's round lasts); the list checks the texts while a name without a
-// number is held. The growth and the limit fail as for AddFileSlot.
+// stand. A name is held once by its number for as long as the list is not
+// emptied, and is checked by its text while a name without a number is
+// held. The growth and the limit fail as for AddFileSlot.
 TEST_F(FileSlots, NumberedNamesAreKeptWhereTheyStandAndFailAsOthersDo) {
-  const char* a = "a.h";
-  EXPECT_EQ(AddNumberedSlot(a, 3, 7), 1);
-  EXPECT_EQ(AddNumberedSlot("b.h", 3, 8), 1);
-  EXPECT_EQ(FileSlot[0], a);
-  const std::uint64_t round = SlotRound;
-  EXPECT_EQ(AddFileSlot("a.h"), 1);
-  EXPECT_EQ(AddFileSlot("c.h"), 1);
-  EXPECT_EQ(AddNumberedSlot("c.h", 3, 9), 1);  // held by its text
-  EXPECT_EQ(AddNumberedSlot("d.h", 3, 10), 1);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a.h", "b.h", "c.h", "d.h"}));
-  EXPECT_EQ(SlotNumber(0), 7u);
-  EXPECT_EQ(SlotNumber(2), NO_NUMBER);
-  EXPECT_EQ(SlotNumber(3), 10u);
-  EXPECT_EQ(SlotLength(3), 3u);
+  NumberedNames numbered(SLOT_LIMIT + 1);
+  EXPECT_EQ(numbered.Add({1, 2, 1}), 1);
+  EXPECT_EQ(FileSlot[0], numbered.text(1));
+  EXPECT_EQ(AddFileSlot(Name(1).c_str()), 1);  // held, by its number
+  EXPECT_EQ(AddFileSlot(Name(3).c_str()), 1);
+  EXPECT_EQ(numbered.Add({3, 4, 2, 3}), 1);  // 3 is held by its text
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{Name(1), Name(2), Name(3), Name(4)}));
+  EXPECT_EQ(SlotNumbers[0], 1u);
+  EXPECT_EQ(SlotNumbers[2], NO_NUMBER);
+  EXPECT_EQ(SlotNumbers[3], 4u);
+  EXPECT_EQ(SlotLengths[3], 4u);
+  EXPECT_EQ(SlotCount, 4);
 
-  EXPECT_EQ(SlotRound, round);  // adds are within a round
+  // Emptied, the list holds none of them, by number or by text.
   ClearFileSlots();
-  EXPECT_GT(SlotRound, round);
   EXPECT_TRUE(NullFrom(0));
-  EXPECT_EQ(AddNumberedSlot("b.h", 3, 8), 1);
-  EXPECT_EQ(AddNumberedSlot("c.h", 3, 9), 1);  // no longer held as text
-  EXPECT_EQ(Names(), (std::vector<std::string>{"b.h", "c.h"}));
+  EXPECT_EQ(numbered.Add({2, 3, 2}), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{Name(2), Name(3)}));
+  EXPECT_EQ(FileSlot[1], numbered.text(3));
+  FreeFileSlots();
+  ASSERT_EQ(InitFileSlots(), 1);
+  EXPECT_EQ(numbered.Add({3}), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{Name(3)}));
 
   ClearFileSlots();
-  std::vector<std::string> names;
-  for (std::uint32_t i = 0; i <= SLOT_LIMIT; i++) names.push_back(Name(i));
-  for (std::uint32_t i = 0; i < SLOT_LIMIT; i++)
-    ASSERT_EQ(AddNumberedSlot(names[i].c_str(), names[i].size(), i), 1);
+  std::vector<std::uint32_t> all;
+  for (std::uint32_t i = 0; i < SLOT_LIMIT; i++) all.push_back(i);
+  ASSERT_EQ(numbered.Add(all), 1);
   EXPECT_EQ(fake::Errors(), "");
-  EXPECT_EQ(AddNumberedSlot(names[SLOT_LIMIT].c_str(), names[SLOT_LIMIT].size(),
-                            SLOT_LIMIT),
-            0);
+  EXPECT_EQ(numbered.Add({SLOT_LIMIT - 1, 5, SLOT_LIMIT}), 0);
   EXPECT_EQ(fake::Errors(), "Out of memory\n");
   EXPECT_EQ(SlotCount, SLOT_LIMIT);
-  EXPECT_EQ(Names().back(), names[SLOT_LIMIT - 1]);
+  EXPECT_EQ(Names().back(), Name(SLOT_LIMIT - 1));
 
   FreeFileSlots();  // a list that has to grow again
   ASSERT_EQ(InitFileSlots(), 1);
-  for (std::uint32_t i = 0; i < SLOT_CHUNK * 3; i++)
-    ASSERT_EQ(AddNumberedSlot(names[i].c_str(), names[i].size(), i), 1);
-  std::uint32_t next = SLOT_CHUNK * 3;
+  ASSERT_EQ(
+      numbered.Add(std::vector<std::uint32_t>(all.begin(), all.begin() + 48)),
+      1);
   fake::FailAllocation(1);  // the growth
-  EXPECT_EQ(AddNumberedSlot(names[next].c_str(), names[next].size(), next), 0);
-  EXPECT_EQ(SlotCount, SLOT_CHUNK * 3);
-  EXPECT_EQ(AddNumberedSlot(names[next].c_str(), names[next].size(), next), 1);
-  EXPECT_EQ(Names().back(), names[next]);
+  EXPECT_EQ(numbered.Add({47, 48, 49}), 0);
+  EXPECT_EQ(SlotCount, 48);
+  EXPECT_EQ(Names().back(), Name(47));
+  EXPECT_TRUE(NullFrom(48));
+  EXPECT_EQ(numbered.Add({48, 49}), 1);
+  EXPECT_EQ(Names().back(), Name(49));
 }
 
-// A run of offers: taken ones are held as AddNumberedSlot holds them, the
-// others leave nothing behind, and the room is the array's, but for none
-// at all while a name is held by its text.
-TEST_F(FileSlots, OffersTakeWhatTheyAreToldWithinTheArray) {
-  ASSERT_EQ(AddNumberedSlot("a.h", 3, 1), 1);
-  SlotOffers run = BeginOffers();
-  EXPECT_TRUE(OffersHaveRoom(run, SLOT_CHUNK - 1));
-  EXPECT_FALSE(OffersHaveRoom(run, SLOT_CHUNK));
-  EXPECT_EQ(OfferedNumber(run, 0), 1u);
-  OfferSlot(&run, "b.h", 3, 2, 1);
-  OfferSlot(&run, "x.h", 3, 9, 0);
-  OfferSlot(&run, "c.h", 3, 3, 1);
-  OfferSlot(&run, "y.h", 3, 8, 0);
-  EXPECT_EQ(OfferedNumber(run, 2), 3u);
-  EndOffers(run);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a.h", "b.h", "c.h"}));
-  EXPECT_EQ(SlotNumber(1), 2u);
-  EXPECT_EQ(SlotLength(2), 3u);
-  EXPECT_TRUE(NullFrom(3));
-
-  ASSERT_EQ(AddFileSlot("t.h"), 1);
-  run = BeginOffers();
-  EXPECT_TRUE(OffersHaveRoom(run, 0));
-  EXPECT_FALSE(OffersHaveRoom(run, 1));
-  EndOffers(run);
-  EXPECT_EQ(SlotCount, 4);
-  EXPECT_TRUE(NullFrom(4));
+// Many numbered names in one call meet the list at every fill, up to the
+// brim and past it, with names held and names named twice among them: the
+// list is as the names added one by one would leave it, and the entries
+// after the last name are null. So too while a name is held by its text.
+TEST_F(FileSlots, ManyNumberedNamesAtOnceMeetTheListAtEveryFill) {
+  NumberedNames numbered(300);
+  for (bool byText : {false, true}) {
+    for (std::uint32_t fill = 0; fill < 40; fill++) {
+      FreeFileSlots();
+      ASSERT_EQ(InitFileSlots(), 1);
+      std::vector<std::uint32_t> first, added;
+      for (std::uint32_t i = 0; i < fill; i++) first.push_back(i);
+      ASSERT_EQ(numbered.Add(first), 1);
+      if (byText) {
+        ASSERT_EQ(AddFileSlot("t.h"), 1);
+      }
+      std::vector<std::string> expected = Names();
+      // Names already held, new ones, and new ones twice.
+      for (std::uint32_t i = 0; i < 20; i++) {
+        added.push_back(i);
+        added.push_back(100 + i);
+        if (i % 3 == 0) added.push_back(100 + i);
+        added.push_back(i);
+        if (i >= fill) expected.push_back(Name(i));
+        expected.push_back(Name(100 + i));
+      }
+      ASSERT_EQ(numbered.Add(added), 1);
+      // And one new name more than there are free entries.
+      std::vector<std::uint32_t> brim;
+      for (int i = 0; i <= SlotsAllocated - SlotCount; i++) {
+        brim.push_back(200 + i);
+        expected.push_back(Name(200 + i));
+      }
+      ASSERT_EQ(numbered.Add(brim), 1);
+      EXPECT_EQ(Names(), expected) << fill << " " << byText;
+      // Grown as far as needed, and no further.
+      const int needed = (SlotCount + SLOT_CHUNK - 1) / SLOT_CHUNK * SLOT_CHUNK;
+      EXPECT_EQ(SlotsAllocated, needed) << fill;
+      EXPECT_TRUE(NullFrom(SlotCount)) << fill << " " << byText;
+      for (std::uint16_t i = 0; i < SlotCount; i++) {
+        EXPECT_EQ(SlotLengths[i], std::string(FileSlot[i]).size()) << fill;
+        if (SlotNumbers[i] != NO_NUMBER) {
+          EXPECT_EQ(FileSlot[i], numbered.text(SlotNumbers[i])) << fill;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(FileSlots, ClearAndFreeOnAnAbsentListDoNothing) {

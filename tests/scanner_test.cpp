@@ -236,6 +236,31 @@ TEST_F(ClosureModes, AReadingBeforeDosNamesIsReplayedUnderTheNamesFound) {
   EXPECT_EQ(fake::Errors(), "incsift: Warning: can't open 'X.H'\n");
 }
 
+// A reading kept before --dos-names is replayed under the names found for
+// its names: more of them than are mapped at once, then some not looked up
+// yet, all in the order read.
+TEST_F(ClosureModes, AReplayUnderDosNamesListsEveryNameFoundInOrder) {
+  std::string all, early, rule;
+  for (int i = 0; i < 600; i++) {
+    const std::string number = std::to_string(1000 + i);
+    AddListed("", "h" + number + ".h", "");
+    all += "#include \"H" + number + ".H\"\n";
+    if (i < 500) early += "#include \"H" + number + ".H\"\n";
+    rule += " h" + number + ".h";
+  }
+  AddListed("", "all.h", all);
+  AddListed("", "a.c", "#include \"all.h\"\n");
+  AddListed("", "b.c", early);
+  LineWidth = 0;
+  EXPECT_EQ(ScanC("a.c"), 1);  // all.h read as written
+  DosNames = 1;
+  EXPECT_EQ(ScanC("b.c"), 1);  // the first 500 found
+  const std::size_t before = fake::Output().size();
+  EXPECT_EQ(ScanC("a.c"), 1);
+  EXPECT_EQ(fake::Output().substr(before),
+            "a.obj:\t\t\ta.c all.h" + rule + "\n");
+}
+
 TEST_F(ClosureModes, AReadingUnderOneLineRuleIsNotReplayedUnderTheOther) {
   // The short rule reads the second directive as a line of its own; the
   // long one reads one line, cut at its CR.
