@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hash_table.h"
 #include "messages.h"
 #include "platform.h"
 #include "settings.h"
@@ -35,19 +36,26 @@ struct Directory {
 // one kept is the first in byte order.
 struct Entry {
   std::uint32_t directory;
-  std::uint32_t hash;    // of the name with its letters folded
-  std::size_t name;      // offset of its characters in Text
+  std::size_t name;      // offset of its characters in the text
   std::uint32_t inside;  // the directory it leads to, or NONE
 };
 
-Directory* Directories = nullptr;
-std::uint32_t DirectoryCount = 0, DirectoryCapacity = 0;
-Entry* Entries = nullptr;
-std::uint32_t EntryCount = 0, EntryCapacity = 0;
-std::uint32_t* Table = nullptr;  // entry number + 1, or 0 for free
-std::size_t TableSize = 0;       // a power of two, at least twice EntryCount
-char* Text = nullptr;
-std::size_t TextUsed = 0, TextCapacity = 0;
+// The listings, kept for the run. The table holds the entries' numbers
+// under their keys (Key).
+struct Listings {
+  Directory* directories;
+  std::uint32_t directoryCount, directoryCapacity;
+  Entry* entries;
+  std::uint32_t entryCount, entryCapacity;
+  HashTable table;
+  char* text;
+  std::size_t textUsed, textCapacity;
+};
+
+Listings State = {};
+
+// The places the table begins with.
+const std::size_t FIRST_TABLE_SIZE = 256;
 
 // The first two directories, made with the first directory record.
 const std::uint32_t CURRENT = 0;
@@ -67,11 +75,11 @@ std::uint32_t FoldedHash(const char* name, std::size_t length) {
   return hash;
 }
 
-// Where the search for an entry of `directory` with the folded hash `hash`
-// begins.
-inline std::size_t Home(std::uint32_t directory, std::uint32_t hash) {
+// The key of an entry of `directory` whose name has the folded hash `hash`.
+// For one directory, two keys are equal only where the two hashes are.
+inline std::uint32_t Key(std::uint32_t directory, std::uint32_t hash) {
   std::uint32_t mixed = hash ^ (directory * 2654435761u);
-  return (mixed ^ (mixed >> 15)) & (TableSize - 1);
+  return mixed ^ (mixed >> 15);
 }
 
 // Whether the zero-terminated `name` equals the `length` characters at
@@ -100,30 +108,25 @@ int Reserve(void** block, std::size_t* capacity, std::size_t count,
 // Adds a directory record; stores its number in `id`. Returns 0 when the
 // memory is not there.
 int AddDirectory(std::uint32_t* id) {
-  std::size_t capacity = DirectoryCapacity;
-  if (!Reserve(reinterpret_cast<void**>(&Directories), &capacity,
-               DirectoryCount + 1u, sizeof(Directory)))
+  std::size_t capacity = State.directoryCapacity;
+  if (!Reserve(reinterpret_cast<void**>(&State.directories), &capacity,
+               State.directoryCount + 1u, sizeof(Directory)))
     return 0;
-  DirectoryCapacity = static_cast<std::uint32_t>(capacity);
-  Directories[DirectoryCount] = {UNLISTED, {NONE, NONE}};
-  *id = DirectoryCount++;
+  State.directoryCapacity = static_cast<std::uint32_t>(capacity);
+  State.directories[State.directoryCount] = {UNLISTED, {NONE, NONE}};
+  *id = State.directoryCount++;
   return 1;
 }
 
-int GrowTable() {
-  std::size_t size = TableSize == 0 ? 256 : TableSize * 2;
-  std::uint32_t* table = static_cast<std::uint32_t*>(
-      PlatformAllocate(size * sizeof(std::uint32_t)));
-  if (table == nullptr) return 0;
-  std::memset(table, 0, size * sizeof(std::uint32_t));
-  PlatformRelease(Table);
-  Table = table;
-  TableSize = size;
-  for (std::uint32_t id = 0; id < EntryCount; id++) {
-    std::size_t position = Home(Entries[id].directory, Entries[id].hash);
-    while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
-    Table[position] = id + 1;
-  }
+// Gives the table room for one entry more. Returns 0 when the memory is not
+// there.
+int TableRoom() {
+  const std::size_t size = TableSizeForOneMore(State.table, FIRST_TABLE_SIZE);
+  if (size == State.table.size) return 1;
+  void* places = PlatformAllocate(size * sizeof(TablePlace));
+  if (places == nullptr) return 0;
+  PlatformRelease(
+      MoveTable(&State.table, static_cast<TablePlace*>(places), size));
   return 1;
 }
 
@@ -131,14 +134,14 @@ int GrowTable() {
 // match, or NONE.
 std::uint32_t FindEntry(std::uint32_t directory, const char* component,
                         std::size_t length) {
-  if (TableSize == 0) return NONE;
-  std::uint32_t hash = FoldedHash(component, length);
-  for (std::size_t position = Home(directory, hash); Table[position] != 0;
-       position = (position + 1) & (TableSize - 1)) {
-    const Entry& entry = Entries[Table[position] - 1];
-    if (entry.directory == directory && entry.hash == hash &&
-        SameUpToCase(Text + entry.name, component, length))
-      return Table[position] - 1;
+  TableSearch search =
+      BeginSearch(State.table, Key(directory, FoldedHash(component, length)));
+  for (std::uint32_t held;
+       (held = NextFound(State.table, &search)) != TABLE_NONE;) {
+    const Entry& entry = State.entries[held];
+    if (entry.directory == directory &&
+        SameUpToCase(State.text + entry.name, component, length))
+      return held;
   }
   return NONE;
 }
@@ -152,26 +155,23 @@ int AddEntry(std::uint32_t directory, const char* name) {
   if (held != NONE) {
     // strcmp compares the bytes as unsigned: byte order. Names that differ
     // in case only have the same length, so the new one fits in place.
-    char* kept = Text + Entries[held].name;
+    char* kept = State.text + State.entries[held].name;
     if (std::strcmp(name, kept) < 0) std::memcpy(kept, name, length);
     return 1;
   }
-  std::size_t entryCapacity = EntryCapacity;
-  if ((2 * (static_cast<std::size_t>(EntryCount) + 1) > TableSize &&
-       !GrowTable()) ||
-      !Reserve(reinterpret_cast<void**>(&Entries), &entryCapacity,
-               EntryCount + 1u, sizeof(Entry)) ||
-      !Reserve(reinterpret_cast<void**>(&Text), &TextCapacity,
-               TextUsed + length + 1, 1))
+  std::size_t entryCapacity = State.entryCapacity;
+  if (!TableRoom() ||
+      !Reserve(reinterpret_cast<void**>(&State.entries), &entryCapacity,
+               State.entryCount + 1u, sizeof(Entry)) ||
+      !Reserve(reinterpret_cast<void**>(&State.text), &State.textCapacity,
+               State.textUsed + length + 1, 1))
     return 0;
-  EntryCapacity = static_cast<std::uint32_t>(entryCapacity);
-  std::uint32_t hash = FoldedHash(name, length);
-  Entries[EntryCount] = {directory, hash, TextUsed, NONE};
-  std::memcpy(Text + TextUsed, name, length + 1);
-  TextUsed += length + 1;
-  std::size_t position = Home(directory, hash);
-  while (Table[position] != 0) position = (position + 1) & (TableSize - 1);
-  Table[position] = ++EntryCount;
+  State.entryCapacity = static_cast<std::uint32_t>(entryCapacity);
+  State.entries[State.entryCount] = {directory, State.textUsed, NONE};
+  std::memcpy(State.text + State.textUsed, name, length + 1);
+  State.textUsed += length + 1;
+  TablePut(&State.table, Key(directory, FoldedHash(name, length)),
+           State.entryCount++);
   return 1;
 }
 
@@ -179,10 +179,10 @@ int AddEntry(std::uint32_t directory, const char* name) {
 // ending in '/'), once. A directory that cannot be listed holds nothing.
 // Returns 0 when the memory is not there.
 int List(std::uint32_t directory, const char* path) {
-  if (Directories[directory].state != UNLISTED) return 1;
+  if (State.directories[directory].state != UNLISTED) return 1;
   int handle = PlatformOpenDirectory(path);
   if (handle < 0) {
-    Directories[directory].state = UNLISTABLE;
+    State.directories[directory].state = UNLISTABLE;
     return 1;
   }
   char name[ENTRY_NAME_SIZE];
@@ -193,7 +193,7 @@ int List(std::uint32_t directory, const char* path) {
       result = AddEntry(directory, name);
   }
   PlatformCloseDirectory(handle);
-  if (result) Directories[directory].state = LISTED;
+  if (result) State.directories[directory].state = LISTED;
   return result;
 }
 
@@ -205,12 +205,13 @@ int IsAFile(std::uint32_t directory, char* path, std::size_t used, int* file) {
   *file = 0;
   if (directory == CURRENT || directory == ROOT) return 1;
   if (!List(directory, path)) return 0;
-  if (Directories[directory].state == UNLISTABLE) {
+  if (State.directories[directory].state == UNLISTABLE) {
     path[used - 1] = '\0';  // the name without its '/'
-    if (PlatformIsFile(path)) Directories[directory].state = NOT_A_DIRECTORY;
+    if (PlatformIsFile(path))
+      State.directories[directory].state = NOT_A_DIRECTORY;
     path[used - 1] = '/';
   }
-  *file = Directories[directory].state == NOT_A_DIRECTORY;
+  *file = State.directories[directory].state == NOT_A_DIRECTORY;
   return 1;
 }
 
@@ -265,7 +266,7 @@ enum LookUpResult { LOOKED_UP_NO_MEMORY = 0, FOUND = 1, NOT_FOUND = 2 };
 
 // Looks `written` up component by component into `path`.
 LookUpResult LookUp(const char* written, Path* path) {
-  if (DirectoryCount == 0) {
+  if (State.directoryCount == 0) {
     std::uint32_t id;
     if (!AddDirectory(&id) || !AddDirectory(&id)) return LOOKED_UP_NO_MEMORY;
   }
@@ -288,10 +289,10 @@ LookUpResult LookUp(const char* written, Path* path) {
       if (!IsAFile(directory, path->text, path->used, &file))
         return LOOKED_UP_NO_MEMORY;
       if (file) return NOT_FOUND;
-      std::uint32_t next = Directories[directory].dots[length - 1];
+      std::uint32_t next = State.directories[directory].dots[length - 1];
       if (!Reach(&next) || !Append(path, component, length))
         return LOOKED_UP_NO_MEMORY;
-      Directories[directory].dots[length - 1] = next;
+      State.directories[directory].dots[length - 1] = next;
       directory = next;
     } else {
       if (!List(directory, path->used == 0 ? "" : path->text))
@@ -304,12 +305,12 @@ LookUpResult LookUp(const char* written, Path* path) {
         if (length != 0) entry = FindEntry(directory, cut, length);
         if (entry == NONE) return NOT_FOUND;
       }
-      const char* name = Text + Entries[entry].name;
+      const char* name = State.text + State.entries[entry].name;
       if (!Append(path, name, length)) return LOOKED_UP_NO_MEMORY;
       if (!last) {
-        std::uint32_t inside = Entries[entry].inside;
+        std::uint32_t inside = State.entries[entry].inside;
         if (!Reach(&inside)) return LOOKED_UP_NO_MEMORY;
-        Entries[entry].inside = inside;
+        State.entries[entry].inside = inside;
         directory = inside;
       }
     }
@@ -351,16 +352,9 @@ void ReleaseFoundName(FoundName* name) {
 }
 
 void ReleaseDosNames() {
-  PlatformRelease(Directories);
-  PlatformRelease(Entries);
-  PlatformRelease(Table);
-  PlatformRelease(Text);
-  Directories = nullptr;
-  Entries = nullptr;
-  Table = nullptr;
-  Text = nullptr;
-  DirectoryCount = DirectoryCapacity = 0;
-  EntryCount = EntryCapacity = 0;
-  TableSize = 0;
-  TextUsed = TextCapacity = 0;
+  PlatformRelease(State.directories);
+  PlatformRelease(State.entries);
+  PlatformRelease(State.table.places);
+  PlatformRelease(State.text);
+  State = {};
 }

@@ -1,6 +1,7 @@
-// The scans of single files: the include names that one file's lines give
-// with one matcher, added to the include-name list. What a file's reading
-// yielded is kept for the run (the memo), so that a file that many sources
+// The walk: the scans of single files, and of every file that the list
+// names, that add the include names of their lines to the include-name
+// list. A file's reading is kept for the run (kept_readings.h), by the
+// number of its name (name_numbers.h), so that a file that many sources
 // include is read once and replayed for the others, with the same list
 // operations, warnings and failures as a reading would give.
 //
@@ -34,8 +35,9 @@ int ScanListedFiles(Matcher matcher);
 // that need not be listed.
 int ScanIncludedFile(const char* path, Matcher matcher);
 
-// Forgets everything kept and releases its memory. The list must not hold
-// names added while the memo was kept (clear or free it first, or with it).
+// Forgets every numbered name and kept reading and releases their memory.
+// The list must not hold names added while they were kept (clear or free it
+// first, or with them).
 void ReleaseFileScans();
 
 #endif
