@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -76,7 +77,7 @@ std::string Binary() {
 
 Result Run(const std::string& binary, const std::vector<File>& files,
            const std::vector<std::string>& args, OutputTarget output,
-           bool closeInput, bool unprivileged) {
+           bool closeInput, bool unprivileged, int openFiles) {
   Result result;
   char base[] = "/tmp/incsift-e2e-XXXXXX";
   if (mkdtemp(base) == nullptr) {
@@ -141,7 +142,17 @@ Result Run(const std::string& binary, const std::vector<File>& files,
       ADD_FAILURE() << "chmod " << file->path;
   }
   bool dropping = unprivileged && geteuid() == 0;
-  if (dropping) chmod(root.c_str(), 0755);
+  std::string program = binary;
+  if (dropping) {
+    // The user dropped to may not reach the binary where it was built (a
+    // checkout in a private home directory): it runs a copy of its own.
+    chmod(root.c_str(), 0755);
+    program = root + "/incsift";
+    std::error_code copied;
+    std::filesystem::copy_file(binary, program, copied);
+    if (copied || chmod(program.c_str(), 0755) != 0)
+      ADD_FAILURE() << "copy of " << binary << ": " << copied.message();
+  }
   std::string outPath = root + "/stdout", errPath = root + "/stderr";
   std::string logPath = root + "/wrapper.log";
 
@@ -200,16 +211,25 @@ Result Run(const std::string& binary, const std::vector<File>& files,
     close(log);
     std::vector<char*> argv;
     for (std::string& word : under) argv.push_back(&word[0]);
-    std::string program = under.empty() ? binary : under[0];
+    std::string runs = under.empty() ? program : under[0];
     if (!under.empty())
-      argv.push_back(const_cast<char*>(binary.c_str()));
+      argv.push_back(const_cast<char*>(program.c_str()));
     else
       argv.push_back(const_cast<char*>("incsift"));
     for (const std::string& arg : args)
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    if (openFiles > 0) {
+      // Nothing but the standard streams and the wrapper's report stays
+      // open, so that the limit is what the program has.
+      for (int fd = 3; fd < 1024; fd++)
+        if (fd != 9) close(fd);
+      struct rlimit limit = {static_cast<rlim_t>(openFiles),
+                             static_cast<rlim_t>(openFiles)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
+    }
     if (dropping && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-    execvp(program.c_str(), argv.data());
+    execvp(runs.c_str(), argv.data());
     _exit(127);
   }
   if (broken) close(pipeFds[1]);
@@ -282,8 +302,11 @@ std::string Visible(const std::string& bytes) {
 void Check(const Case& c) {
   if (OnWindows() && (c.posixOnly || c.output != CAPTURED))
     GTEST_SKIP() << "POSIX behaviour only: not run against the Windows build";
-  Result result =
-      Run(Binary(), c.files, c.args, c.output, false, c.unprivileged);
+  if (c.openFiles > 0 && std::getenv("INCSIFT_RUN_UNDER") != nullptr)
+    GTEST_SKIP() << "a low limit on open files: the memory checker needs "
+                    "descriptors of its own";
+  Result result = Run(Binary(), c.files, c.args, c.output, false,
+                      c.unprivileged, c.openFiles);
   EXPECT_EQ(Visible(result.out), Visible(AsWritten(c.out)))
       << "standard output";
   EXPECT_EQ(Visible(result.err), Visible(AsWritten(c.err))) << "standard error";

@@ -55,6 +55,9 @@ struct Case {
   // Run as an unprivileged user when the tests run as root, so that
   // permission bits are enforced.
   bool unprivileged = false;
+  // The limit on open files the program runs under (0: as inherited). The
+  // program starts with its three standard streams alone open.
+  int openFiles = 0;
 };
 
 // Whether the binary under test is the Windows build (INCSIFT_WINDOWS_BUILD
@@ -95,7 +98,8 @@ inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 // Runs `binary` in a new temporary directory made from `files`.
 Result Run(const std::string& binary, const std::vector<File>& files,
            const std::vector<std::string>& args, OutputTarget output,
-           bool closeInput = false, bool unprivileged = false);
+           bool closeInput = false, bool unprivileged = false,
+           int openFiles = 0);
 
 // Runs the Windows start-up on the raw command line `commandLine` (the
 // program's name included) through the launcher beside incsift.exe.
