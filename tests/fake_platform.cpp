@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -33,11 +35,9 @@ bool OutputFails = false;
 bool OutputFailed = false;
 int FailAt = 0;
 long Allocations = 0;
-std::set<void*> Live;
 int MemoFailAt = 0;
 bool MemoFailAfter = false;
 long MemoAllocations = 0;
-std::set<void*> MemoLive;
 std::vector<std::string> OpenLog;
 std::vector<std::string> DirectoryLog;
 int MostOpen = 0;
@@ -47,6 +47,101 @@ bool FindsDosNames = false;
 std::string OutputFilePath, OutputFileText;
 bool OutputFileRefused = false;
 int OutputFileEnd = PLATFORM_OUTPUT_DONE;
+
+// The two test heaps are strict: every block has guard bytes behind it,
+// which are checked when it is released or resized; a resize always moves
+// the block, whatever its size; and a block released or moved from is
+// filled with FREED bytes and held back for a while, so that a pointer kept
+// to it reads those rather than a block handed out anew. A fresh block is
+// filled with FRESH bytes, not zeros. Blocks stay counted across Reset: a
+// block is live until the program releases it.
+#if defined(__SANITIZE_ADDRESS__)
+#define HEAP_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_UNDER_SANITIZER 1
+#endif
+#endif
+
+const std::size_t GUARD = 16;
+const unsigned char GUARD_BYTE = 0xFD;
+const unsigned char FRESH_BYTE = 0xCD;
+const unsigned char FREED_BYTE = 0xDD;
+// Bytes held back after release; the sanitizer holds them itself.
+const std::size_t HELD_LIMIT = 64u << 20;
+
+struct Heap {
+  const char* name;
+  std::map<void*, std::size_t> live;  // block, size
+  std::deque<std::pair<void*, std::size_t>> held;
+  std::size_t heldBytes = 0;
+};
+
+Heap ListHeap{"the list's heap", {}, {}, 0};
+Heap MemoHeap{"the memo's heap", {}, {}, 0};
+std::string Damage;
+
+void CheckGuard(const Heap& heap, const void* block, std::size_t size) {
+  const unsigned char* guard = static_cast<const unsigned char*>(block) + size;
+  for (std::size_t i = 0; i < GUARD; i++) {
+    if (guard[i] != GUARD_BYTE) {
+      Damage += std::string(heap.name) + ": a block of " +
+                std::to_string(size) + " bytes written beyond its end\n";
+      return;
+    }
+  }
+}
+
+void* Take(Heap* heap, std::size_t size) {
+  unsigned char* block = static_cast<unsigned char*>(std::malloc(size + GUARD));
+  if (block == nullptr) return nullptr;
+  std::memset(block, FRESH_BYTE, size);
+  std::memset(block + size, GUARD_BYTE, GUARD);
+  heap->live[block] = size;
+  return block;
+}
+
+void Drop(Heap* heap, void* block) {
+  auto found = heap->live.find(block);
+  if (found == heap->live.end()) {
+    Damage += std::string(heap->name) +
+              ": a block released that it did not "
+              "hand out, or released twice\n";
+    return;
+  }
+  std::size_t size = found->second;
+  CheckGuard(*heap, block, size);
+  heap->live.erase(found);
+  std::memset(block, FREED_BYTE, size + GUARD);
+#ifdef HEAP_UNDER_SANITIZER
+  std::free(block);
+#else
+  heap->held.push_back({block, size});
+  heap->heldBytes += size;
+  while (heap->heldBytes > HELD_LIMIT) {
+    std::free(heap->held.front().first);
+    heap->heldBytes -= heap->held.front().second;
+    heap->held.pop_front();
+  }
+#endif
+}
+
+void* Move(Heap* heap, void* block, std::size_t size) {
+  if (block == nullptr) return Take(heap, size);
+  auto found = heap->live.find(block);
+  if (found == heap->live.end()) {
+    Damage += std::string(heap->name) +
+              ": a block resized that it did not "
+              "hand out\n";
+    return nullptr;
+  }
+  std::size_t old = found->second;
+  void* moved = Take(heap, size);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, block, std::min(old, size));
+  Drop(heap, block);
+  return moved;
+}
 
 bool NextAllocationFails() {
   Allocations++;
@@ -74,11 +169,9 @@ void Reset() {
   OutputFails = OutputFailed = false;
   FailAt = 0;
   Allocations = 0;
-  Live.clear();
   MemoFailAt = 0;
   MemoFailAfter = false;
   MemoAllocations = 0;
-  MemoLive.clear();
   OpenLog.clear();
   DirectoryLog.clear();
   MostOpen = 0;
@@ -122,13 +215,21 @@ std::string FileBytes(const std::string& path) {
 }
 void FailAllocation(int nth) { FailAt = nth; }
 long AllocationCount() { return Allocations; }
-long LiveBlocks() { return static_cast<long>(Live.size()); }
+long LiveBlocks() { return static_cast<long>(ListHeap.live.size()); }
 void FailMemoAllocation(int nth, bool after) {
   MemoFailAt = nth;
   MemoFailAfter = after;
 }
 long MemoAllocationCount() { return MemoAllocations; }
-long MemoLiveBlocks() { return static_cast<long>(MemoLive.size()); }
+long MemoLiveBlocks() { return static_cast<long>(MemoHeap.live.size()); }
+std::string HeapDamage() {
+  for (const Heap* heap : {&ListHeap, &MemoHeap})
+    for (const auto& block : heap->live)
+      CheckGuard(*heap, block.first, block.second);
+  std::string damage = Damage;
+  Damage.clear();
+  return damage;
+}
 const std::vector<std::string>& Opens() { return OpenLog; }
 const std::vector<std::string>& DirectoryOpens() { return DirectoryLog; }
 int MostOpenAtOnce() { return MostOpen; }
@@ -211,25 +312,17 @@ void PlatformCloseDirectory(int handle) { Listing.erase(handle); }
 
 void* PlatformAllocate(std::size_t size) {
   if (NextAllocationFails()) return nullptr;
-  void* block = std::malloc(size == 0 ? 1 : size);
-  Live.insert(block);
-  return block;
+  return Take(&ListHeap, size);
 }
 
 void* PlatformResize(void* block, std::size_t size) {
   if (NextAllocationFails()) return nullptr;
-  void* moved = std::realloc(block, size == 0 ? 1 : size);
-  if (moved != nullptr) {
-    Live.erase(block);
-    Live.insert(moved);
-  }
-  return moved;
+  return Move(&ListHeap, block, size);
 }
 
 void PlatformRelease(void* block) {
   if (block == nullptr) return;
-  Live.erase(block);
-  std::free(block);
+  Drop(&ListHeap, block);
 }
 
 void PlatformWriteOutput(const char* data, std::size_t length) {
@@ -280,18 +373,12 @@ void* MemoResize(void* block, std::size_t size) {
     if (MemoFailAfter) MemoFailAt = 1;
     return nullptr;
   }
-  void* moved = std::realloc(block, size == 0 ? 1 : size);
-  if (moved != nullptr) {
-    MemoLive.erase(block);
-    MemoLive.insert(moved);
-  }
-  return moved;
+  return Move(&MemoHeap, block, size);
 }
 
 void MemoRelease(void* block) {
   if (block == nullptr) return;
-  MemoLive.erase(block);
-  std::free(block);
+  Drop(&MemoHeap, block);
 }
 
 int PlatformFindsDosNames() { return FindsDosNames ? 1 : 0; }

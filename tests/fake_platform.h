@@ -1,7 +1,10 @@
 // An in-memory host for the unit tests: files and directories in a map,
 // captured standard streams, a log of opens and two heaps (the list's and
 // the memo's) that fail on request. Linked in place of the real platform
-// layer and memo heap.
+// layer and memo heap. The heaps are strict: a resize always moves the
+// block, a released block is filled, and a write beyond a block's end is
+// found (HeapDamage); a test that leaves a block of either heap live at its
+// end, once the program's modules are released, fails (heap_check.cpp).
 #ifndef INCSIFT_TESTS_FAKE_PLATFORM_H
 #define INCSIFT_TESTS_FAKE_PLATFORM_H
 
@@ -12,6 +15,7 @@
 namespace fake {
 
 // Forgets every file, stream, log and failure; open handles become invalid.
+// The heaps' live blocks stay live.
 void Reset();
 
 void AddFile(const std::string& path, const std::string& bytes);
@@ -76,6 +80,11 @@ void FailMemoAllocation(int nth, bool after = false);
 // Memo resizes made since Reset, and its blocks not released.
 long MemoAllocationCount();
 long MemoLiveBlocks();
+
+// What went wrong in either heap since it was last asked (a block written
+// beyond its end, released twice or not handed out), one line each; empty
+// when nothing did.
+std::string HeapDamage();
 
 // Every path opened (or tried), in order.
 const std::vector<std::string>& Opens();
