@@ -88,6 +88,33 @@ TEST_F(DosNamesTest, FindsNamesInEitherCaseWithEitherSeparator) {
   for (const auto& c : cases) EXPECT_EQ(Find(c.written), c.found) << c.written;
 }
 
+TEST_F(DosNamesTest, SingleByteLettersBeyondAsciiMatchOnlyAsTheyAre) {
+  // Latin-1 capitals and small letters differ by 0x20 as ASCII's do, and
+  // by 0x80 from an ASCII letter: neither is a case of the other.
+  AddPath("\xc9T\xc9.H");  // ETE with acute accents, in capitals
+  AddPath("caf\xe9.h");    // cafe with a small e acute
+  AddPath("\xc0/\xe0.h");  // a directory A grave, a file a grave
+  AddPath("\xc9x.h");      // E acute: I is 0x49, 0xc9 less 0x80
+  struct {
+    const char* written;
+    const char* found;
+  } cases[] = {
+      {"\xc9t\xc9.h", "\xc9T\xc9.H"},
+      {"\xe9T\xe9.H", "\xe9T\xe9.H"},
+      {"\xe9t\xc9.h", "\xe9t\xc9.h"},
+      {"CAF\xe9.H", "caf\xe9.h"},
+      {"CAF\xc9.H", "CAF\xc9.H"},
+      {"\xc0\\\xe0.H", "\xc0/\xe0.h"},
+      {"\xe0\\\xe0.H", "\xe0\\\xe0.H"},
+      {"\xc0\\\xc0.H", "\xc0\\\xc0.H"},
+      {"IX.H", "IX.H"},
+      {"ix.h", "ix.h"},
+      {"\xc9X.H", "\xc9x.h"},
+      {"\xe9X.H", "\xe9X.H"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Find(c.written), c.found) << c.written;
+}
+
 TEST_F(DosNamesTest, ALongNameIsCutAsDosCutsIt) {
   AddPath("_RT_BUIL.H");
   AddPath("LONGDIRE/RT_SPBAL.H");

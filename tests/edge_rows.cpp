@@ -195,12 +195,13 @@ void AddWholeLineRows(std::vector<Row>* rows) {
                    {"--long-lines", "-l0", "a.c"},
                    RuleOnOneLine(names),
                    Warnings(names)});
-  // What stands behind a CR is read past, not kept, however long.
+  // What stands behind a CR is read past, not kept, however long, into
+  // the next block.
   std::string kept = NameOfLength(1024 - 11, 7);
   rows->push_back(
-      {"a whole line of 1,024 characters and 3,000 behind its CR",
+      {"a whole line of 1,024 characters and 9,000 behind its CR",
        {{"a.c", IncludeLine(kept).substr(0, 1024) + "\r" +
-                    std::string(3000, 'q') + "\n" + IncludeLine("next.h")}},
+                    std::string(9000, 'q') + "\n" + IncludeLine("next.h")}},
        {"--long-lines", "-l0", "a.c"},
        RuleOnOneLine({kept, "next.h"}),
        CantOpen(kept) + CantOpen("next.h")});
@@ -237,6 +238,8 @@ void AddChunkRows(std::vector<Row>* rows) {
   rows->push_back(ChunkOfOneName(65530, "leaves one byte of"));
   rows->push_back(ChunkOfOneName(65531, "fills"));
   rows->push_back(ChunkOfOneName(65532, "is one byte too long for"));
+  rows->push_back(ChunkOfOneName(65535, "alone fills"));
+  rows->push_back(ChunkOfOneName(65536, "alone is one byte too long for"));
 }
 
 // With --long-lines -l0: one name of `length` bytes, staged with the 12
@@ -428,6 +431,58 @@ void AddListRows(std::vector<Row>* rows) {
                    1});
 }
 
+// Every line one letter off an include line's keyword (a letter dropped,
+// changed in case or to the next letter, or one put in), between lines that
+// count: only those are listed. Of the assembler's, a letter put behind the
+// keyword begins the name, as in "includelib".
+void AddKeywordRows(std::vector<Row>* rows) {
+  std::vector<std::string> cLines, asmLines;
+  std::vector<std::string> asmNames;
+  const std::string c = "#include", a = "include";
+  for (std::size_t i = 0; i <= c.size(); i++) {
+    if (i < c.size()) {
+      cLines.push_back(c.substr(0, i) + c.substr(i + 1));
+      std::string changed = c;
+      changed[i] =
+          static_cast<char>(std::isalpha(static_cast<unsigned char>(c[i]))
+                                ? std::toupper(static_cast<unsigned char>(c[i]))
+                                : '$');
+      cLines.push_back(changed);
+      changed[i] = static_cast<char>(c[i] + 1);
+      cLines.push_back(changed);
+    }
+    cLines.push_back(c.substr(0, i) + "x" + c.substr(i));
+  }
+  std::string cSource = IncludeLine("first.h");
+  for (const std::string& line : cLines) cSource += line + " \"miss.h\"\n";
+  cSource += "#include\"last.h\"\n";
+  rows->push_back({"C include lines one letter off the keyword",
+                   {{"a.c", cSource}, {"first.h", ""}, {"last.h", ""}},
+                   {"a.c"},
+                   RULE_PREFIX + " first.h last.h\n",
+                   ""});
+  std::string asmSource = "include first.inc\n";
+  for (std::size_t i = 0; i <= a.size(); i++) {
+    if (i < a.size()) {
+      asmSource += a.substr(0, i) + a.substr(i + 1) + " miss.inc\n";
+      std::string changed = a;
+      changed[i] =
+          static_cast<char>(std::toupper(static_cast<unsigned char>(a[i])));
+      asmSource += changed + " miss.inc\n";
+      changed[i] = static_cast<char>(a[i] + 1);
+      asmSource += changed + " miss.inc\n";
+    }
+    asmSource += a.substr(0, i) + "x" + a.substr(i) + " miss.inc\n";
+  }
+  asmSource += "INCLUDE last.inc\n";
+  rows->push_back(
+      {"assembler include lines one letter off the keyword",
+       {{"a.asm", asmSource}, {"first.inc", ""}, {"x", ""}, {"last.inc", ""}},
+       {"a.asm"},
+       "a.obj:\t\t\ta.asm first.inc x last.inc\n",
+       ""});
+}
+
 // A response-file line is read as a source line is.
 void AddResponseLineRows(std::vector<Row>* rows) {
   std::string name254 = std::string(252, 'r') + ".c";
@@ -580,6 +635,7 @@ std::vector<Row> Rows() {
   AddOutputRows(&rows);
   AddCopyRows(&rows);
   AddListRows(&rows);
+  AddKeywordRows(&rows);
   AddResponseLineRows(&rows);
   AddEarlyEndRows(&rows);
   return rows;

@@ -177,6 +177,46 @@ const DosCase DosCases[] = {
      {"a.c"},
      {"a.obj:\t\t\ta.c .HIDDEN.H\n", NOT_OPENED + ".HIDDEN.H'\n", 0},
      {"a.obj:\t\t\ta.c .hidden.h\n", "", 0}},
+    {"single-byte letters beyond ASCII match only as they are",
+     {{"a.c",
+       "#include \"\xc9t\xc9.h\"\n#include \"\xe9T\xe9.H\"\n"
+       "#include \"CAF\xe9.H\"\n#include \"CAF\xc9.H\"\n#include \"IX.H\"\n"},
+      {"\xc9T\xc9.H", ""},
+      {"caf\xe9.h", ""},
+      {"\xc9x.h", ""}},
+     {"a.c"},
+     {"a.obj:\t\t\ta.c \xc9t\xc9.h \xe9T\xe9.H CAF\xe9.H CAF\xc9.H IX.H\n",
+      NOT_OPENED + "\xc9t\xc9.h'\n" + NOT_OPENED + "\xe9T\xe9.H'\n" +
+          NOT_OPENED + "CAF\xe9.H'\n" + NOT_OPENED + "CAF\xc9.H'\n" +
+          NOT_OPENED + "IX.H'\n",
+      0},
+     {"a.obj:\t\t\ta.c \xc9T\xc9.H \xe9T\xe9.H caf\xe9.h CAF\xc9.H IX.H\n",
+      NOT_OPENED + "\xe9T\xe9.H'\n" + NOT_OPENED + "CAF\xc9.H'\n" + NOT_OPENED +
+          "IX.H'\n",
+      0}},
+    {"dot and dot-dot at the start, in the middle and at the end",
+     {{"a.c",
+       "#include \".\\X.H\"\n#include \"INC\\.\\Y.H\"\n"
+       "#include \"INC\\..\\X.H\"\n#include \"X.H\\.\"\n"
+       "#include \"INC\\..\"\n#include \"..\\WORK\\X.H\"\n"
+       "#include \"INC\\Y.H.\"\n#include \"...\\X.H\"\n"},
+      {"x.h", ""},
+      {"inc/y.h", ""}},
+     {"a.c"},
+     {"a.obj:\t\t\ta.c .\\X.H INC\\.\\Y.H INC\\..\\X.H X.H\\. INC\\.. "
+      "..\\WORK\\X.H \\\n"
+      "\t\t\t\tINC\\Y.H. ...\\X.H\n",
+      NOT_OPENED + ".\\X.H'\n" + NOT_OPENED + "INC\\.\\Y.H'\n" + NOT_OPENED +
+          "INC\\..\\X.H'\n" + NOT_OPENED + "X.H\\.'\n" + NOT_OPENED +
+          "INC\\..'\n" + NOT_OPENED + "..\\WORK\\X.H'\n" + NOT_OPENED +
+          "INC\\Y.H.'\n" + NOT_OPENED + "...\\X.H'\n",
+      0},
+     {"a.obj:\t\t\ta.c ./x.h inc/./y.h inc/../x.h X.H\\. inc/.. ../work/x.h "
+      "\\\n"
+      "\t\t\t\tINC\\Y.H. ...\\X.H\n",
+      NOT_OPENED + "X.H\\.'\n" + NOT_OPENED + "inc/..'\n" + NOT_OPENED +
+          "INC\\Y.H.'\n" + NOT_OPENED + "...\\X.H'\n",
+      0}},
     {"letters beyond ASCII must match exactly",
      {{"a.c", "#include \"\xc3\x84.H\"\n#include \"\xc3\xa4.H\"\n"},
       {"\xc3\xa4.h", ""}},
