@@ -4,6 +4,9 @@
 # README's GNU make recipe.
 # Usage: manual_test.sh TOP_DIR INCSIFT
 set -euo pipefail
+# A grep -q that has found its line stops reading, and a writer on the other
+# side of a pipe may then fail on its last write, which pipefail would count
+# against the search: every search reads a here-string instead.
 top=$(cd "$1" && pwd)
 incsift=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 fail() { echo "FAIL: $*"; failed=1; }
@@ -39,7 +42,7 @@ shows() {
   local pattern variable
   pattern=$(escape "$message")
   for variable in $variables; do pattern=${pattern//"$(escape "$variable")"/[a-zA-Z]+}; done
-  printf '%s\n' "$diagnostics" | grep -Eqx -- "$pattern" || fail "DIAGNOSTICS does not show \"$message\""
+  grep -Eqx -- "$pattern" <<<"$diagnostics" || fail "DIAGNOSTICS does not show \"$message\""
 }
 shows missing.h /dev/null warn.c
 shows none.c /dev/null none.c
@@ -62,11 +65,11 @@ recipe=$(awk '/^### GNU make/ { on = 1; next } /^##/ { on = 0 }
               on && /^```/ { block = !block; next } on && block' "$top/README.md" | squeeze)
 [ -n "$recipe" ] || fail "no GNU make recipe in the README"
 while IFS= read -r line; do
-  printf '%s\n' "$examples" | grep -qxF -- "$line" || fail "EXAMPLES lacks the README's line: $line"
+  grep -qxF -- "$line" <<<"$examples" || fail "EXAMPLES lacks the README's line: $line"
 done <<<"$recipe"
 
 for page_ref in "make(1)" "makedepend(1)" "gcc(1)"; do
-  section "SEE ALSO" | grep -qF "$page_ref" || fail "SEE ALSO does not name $page_ref"
+  grep -qF -- "$page_ref" <<<"$(section "SEE ALSO")" || fail "SEE ALSO does not name $page_ref"
 done
 [ "$failed" -eq 0 ] || exit 1
 echo "manual test passed"
