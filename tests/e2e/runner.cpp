@@ -227,6 +227,12 @@ Result Run(const std::string& binary, const std::vector<File>& files,
       struct rlimit limit = {static_cast<rlim_t>(openFiles),
                              static_cast<rlim_t>(openFiles)};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
+#if defined(__SANITIZE_ADDRESS__)
+      // The leak checker needs descriptors of its own at the exit, where
+      // the program may hold all it may have; the memory errors are still
+      // found.
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+#endif
     }
     if (dropping && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     execvp(runs.c_str(), argv.data());
