@@ -29,9 +29,9 @@ std::string Alone(const std::string& argument) {
   return fake::Output();
 }
 
-class EdgeRows : public ::testing::TestWithParam<edge::Row> {};
+class EdgeRowsInMemory : public ::testing::TestWithParam<edge::Row> {};
 
-TEST_P(EdgeRows, Run) {
+TEST_P(EdgeRowsInMemory, Run) {
   const edge::Row& row = GetParam();
   std::string out = edge::WithAlone(row.out, Alone);
   ResetProgramState();
@@ -47,7 +47,8 @@ TEST_P(EdgeRows, Run) {
   ResetProgramState();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, EdgeRows, ::testing::ValuesIn(edge::Rows()),
+INSTANTIATE_TEST_SUITE_P(Rows, EdgeRowsInMemory,
+                         ::testing::ValuesIn(edge::Rows()),
                          [](const ::testing::TestParamInfo<edge::Row>& info) {
                            return edge::TestName(info.param.name);
                          });
