@@ -15,7 +15,9 @@ void PlatformStartUp(int* argc, char*** argv);
 // the file cannot be opened. A directory counts as a file that cannot be
 // opened; where telling one would cost the host a call of its own, the
 // open hands out a handle for it and the first PlatformRead says
-// PLATFORM_NOT_A_FILE.
+// PLATFORM_NOT_A_FILE. So does a name that the host keeps for a device (on
+// Windows CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 before the
+// first '.', in any directory): it is never opened.
 int PlatformOpen(const char* path);
 
 // Whether `path` names something that exists and is no directory, which

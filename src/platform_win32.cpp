@@ -79,6 +79,36 @@ void Translate(const char* data, std::size_t length, Sink sink) {
   if (fill > 0) sink(piece, fill);
 }
 
+// Whether `path` names one of the devices that DOS gave a file name: its
+// base (what stands before the first '.' of its last component, blanks at
+// its end left out) is CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9, in
+// any case and in any directory. Windows opens the device for such a name,
+// where a read may wait for ever (a serial port) or for the user (the
+// console): it is never opened, as a file that cannot be opened is not.
+bool NamesDevice(const char* path) {
+  const char* base = path;
+  for (const char* p = path; *p != '\0'; p++)
+    if (*p == '\\' || *p == '/') base = p + 1;
+  if (base == path && base[0] != '\0' && base[1] == ':') base += 2;  // c:aux
+  std::size_t length = 0;
+  while (base[length] != '\0' && base[length] != '.' && base[length] != ':')
+    length++;
+  while (length > 0 && base[length - 1] == ' ') length--;
+  if (length != 3 && length != 4) return false;
+  char name[4];
+  for (std::size_t i = 0; i < length; i++) {
+    char c = base[i];
+    name[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  if (length == 3)
+    return std::memcmp(name, "CON", 3) == 0 ||
+           std::memcmp(name, "PRN", 3) == 0 ||
+           std::memcmp(name, "AUX", 3) == 0 || std::memcmp(name, "NUL", 3) == 0;
+  return (std::memcmp(name, "COM", 3) == 0 ||
+          std::memcmp(name, "LPT", 3) == 0) &&
+         name[3] >= '1' && name[3] <= '9';
+}
+
 }  // namespace
 
 void PlatformStartUp(int* argc, char*** argv) {
@@ -91,6 +121,7 @@ void PlatformStartUp(int* argc, char*** argv) {
 }
 
 int PlatformOpen(const char* path) {
+  if (NamesDevice(path)) return -1;
   for (int handle = 0; handle < HANDLE_LIMIT; handle++) {
     if (Files[handle] != nullptr) continue;
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
@@ -105,6 +136,7 @@ int PlatformOpen(const char* path) {
 }
 
 int PlatformIsFile(const char* path) {
+  if (NamesDevice(path)) return 0;
   DWORD attributes = GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES &&
                  (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
