@@ -264,6 +264,21 @@ Row StagedNames(int count) {
           Warnings(names)};
 }
 
+// -l0: 2,046 names of seven bytes leave the stage 4 bytes (16,380 of its
+// 16,384 taken, with the 12 in front), then a name of `length` bytes and one
+// of 100 that makes the rule too long to go to the stage in one piece.
+Row StageRoomRow(std::size_t length) {
+  std::vector<std::string> names = Numbered(2046);
+  names.push_back(std::string("abcdefgh").substr(0, length));
+  names.push_back(NameOfLength(100, 9));
+  return {"a name of " + std::to_string(length) +
+              " bytes where the stage has 4 bytes left",
+          {{"a.c", Includes(names)}},
+          {"-l0", "a.c"},
+          RuleOnOneLine(names),
+          Warnings(names)};
+}
+
 // Four rules, of a.c to d.c, of 16,384 bytes each, and the last of them
 // `extra` bytes longer: the host's output buffer holds 65,536.
 Row OutputBufferRow(int extra, const std::string& shown) {
@@ -294,6 +309,7 @@ void AddOutputRows(std::vector<Row>* rows) {
     rows->push_back(StagedName(length));
   for (int count : {2046, 2047, 2048, 2049})
     rows->push_back(StagedNames(count));
+  for (std::size_t length : {3, 4, 5}) rows->push_back(StageRoomRow(length));
   rows->push_back(OutputBufferRow(-1, "come one byte short of"));
   rows->push_back(OutputBufferRow(0, "fill"));
   rows->push_back(OutputBufferRow(1, "are one byte too long for"));
