@@ -107,6 +107,11 @@ void AddLineRows(std::vector<Row>* rows) {
   rows->push_back(LineRow(255, "", false, "at the end of the data"));
   rows->push_back(LineRow(254, "\x1a", true, "and a Ctrl-Z"));
   rows->push_back(LineRow(255, "\x1a", false, "and a Ctrl-Z"));
+  // The CR LF is one line end, the line behind it line 2.
+  Row counted = LineRow(254, "\r\n" + std::string(300, 'x') + "\n", false,
+                        "and a CR LF, then one too long");
+  counted.err = TooLong("a.c", 2);
+  rows->push_back(counted);
 }
 
 // An include line placed so that the byte `at` of the file is its LF (or
@@ -150,6 +155,13 @@ void AddBlockRows(std::vector<Row>* rows) {
       BlockRow("a line of 254 characters and a CR LF across two "
                "blocks",
                8191, 254, true, true));
+  Row counted = BlockRow(
+      "a line of 254 characters and a CR LF across two "
+      "blocks, then one too long",
+      8191, 254, true, false);
+  counted.files[0].second += std::string(300, 'x') + "\n";
+  counted.err = TooLong("a.c", Lines(Padding(8191 - 254)) + 3);
+  rows->push_back(counted);
   rows->push_back(BlockRow("a line of 255 characters across two blocks", 8192,
                            255, false, false));
   rows->push_back(BlockRow("a line of 255 characters ending a block", 8191, 255,
