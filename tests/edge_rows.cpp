@@ -217,6 +217,14 @@ void AddWholeLineRows(std::vector<Row>* rows) {
        {"--long-lines", "-l0", "a.c"},
        RuleOnOneLine({kept, "next.h"}),
        CantOpen(kept) + CantOpen("next.h")});
+  rows->push_back(
+      {"a whole line cut at its CR, its closing quote 9,000 bytes "
+       "behind",
+       {{"a.c", "#include \"cut.h\r" + std::string(9000, 'q') + "\"\n" +
+                    IncludeLine("next.h")}},
+       {"--long-lines", "-l0", "a.c"},
+       RuleOnOneLine({"next.h"}),
+       CantOpen("next.h")});
 }
 
 // The memo keeps the names' texts in chunks of 65,536 bytes, each text
