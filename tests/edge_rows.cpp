@@ -330,6 +330,13 @@ void AddOutputRows(std::vector<Row>* rows) {
   for (int count : {2046, 2047, 2048, 2049})
     rows->push_back(StagedNames(count));
   for (std::size_t length : {3, 4, 5}) rows->push_back(StageRoomRow(length));
+  // A name the stage cannot hold goes to the output on its own: as long as
+  // the output buffer, one byte under and one over.
+  for (std::size_t length : {65535, 65536, 65537}) {
+    rows->push_back(StagedName(length));
+    rows->back().name = "a name of " + std::to_string(length) +
+                        " bytes beside the output buffer's 65,536";
+  }
   rows->push_back(OutputBufferRow(-1, "come one byte short of"));
   rows->push_back(OutputBufferRow(0, "fill"));
   rows->push_back(OutputBufferRow(1, "are one byte too long for"));

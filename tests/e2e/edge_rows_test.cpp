@@ -69,6 +69,11 @@ Case Closes(int count, int limit, bool dosNames) {
 
 std::vector<Case> CloseCases() {
   std::vector<Case> cases;
+  // Without a limit the batch fills: at 64 handles it is closed.
+  for (int count : {64, 65, 128, 129, 200}) {
+    cases.push_back(Closes(count, 0, false));
+    cases.back().name = std::to_string(count) + " files, the limit as it is";
+  }
   for (int limit : {4, 8, 16})
     for (int count : {1, 63, 64, 65})
       cases.push_back(Closes(count, limit, false));
