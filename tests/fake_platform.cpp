@@ -67,8 +67,6 @@ const std::size_t GUARD = 16;
 const unsigned char GUARD_BYTE = 0xFD;
 const unsigned char FRESH_BYTE = 0xCD;
 const unsigned char FREED_BYTE = 0xDD;
-// Bytes held back after release; the sanitizer holds them itself.
-const std::size_t HELD_LIMIT = 64u << 20;
 
 struct Heap {
   const char* name;
@@ -116,6 +114,8 @@ void Drop(Heap* heap, void* block) {
 #ifdef HEAP_UNDER_SANITIZER
   std::free(block);
 #else
+  // Up to this many bytes are held back; the sanitizer holds its own.
+  const std::size_t HELD_LIMIT = 64u << 20;
   heap->held.push_back({block, size});
   heap->heldBytes += size;
   while (heap->heldBytes > HELD_LIMIT) {
