@@ -150,6 +150,24 @@ void Help() {
   };
   for (const char* line : lines) WriteOut(line);
   WriteSourceKinds();
+  static const char* const recipes[] = {
+      "\n",
+      "Recipes for make, with the sources in SOURCES (a tab begins a "
+      "command):\n",
+      "  GNU make, in the makefile:\n",
+      "    INCSIFT_FLAGS = --depend-rule --phony-headers --omit-missing\n",
+      "    depend.mk: Makefile\n",
+      "    \tincsift $(INCSIFT_FLAGS) --output=$@ $(SOURCES)\n",
+      "    include depend.mk\n",
+      "  BSD make, in the makefile; run make depend before make:\n",
+      "    INCSIFT_FLAGS = --depend-rule --phony-headers --omit-missing\n",
+      "    depend: .depend\n",
+      "    .depend: Makefile\n",
+      "    \tincsift ${INCSIFT_FLAGS} --output=$@ ${SOURCES}\n",
+      "  DOS-era makes: !include depend.mak in the makefile, and by hand:\n",
+      "    incsift --omit-missing --output=depend.mak @sources.rsp\n",
+  };
+  for (const char* line : recipes) WriteOut(line);
 }
 
 // The text behind `name`, which ends in '=', when `argument` begins with

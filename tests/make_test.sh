@@ -32,14 +32,14 @@ touch -d '2002-01-01 00:00' ./*.obj ./*.res "$rules"
 [ -z "$(wanted)" ] || fail "a second build wants: $(wanted)"
 
 # Long rules are continued lines: make must read those as well.
+rm "$rules"
 if [ "$flavour" = gnu ]; then
-  "$incsift" -l30 main.c io.c video.cpp boot.asm app.rc > depend.mk 2>/dev/null
-  grep -q '\\$' depend.mk || fail "no continued line with -l30"
-  touch -d '2002-01-01 00:00' depend.mk
+  mk depend.mk INCSIFT="$incsift -l30" >/dev/null
 else
   mk depend INCSIFT="$incsift -l30" >/dev/null
-  grep -q '\\$' .depend || fail "no continued line with -l30"
 fi
+grep -q '\\$' "$rules" || fail "no continued line with -l30"
+touch -d '2002-01-01 00:00' "$rules"
 
 check() {
   local file=$1 expected=$2

@@ -49,7 +49,21 @@ const std::string HELP =
     "  .asm .s               .obj  include name, INCLUDE name\n"
     "  .ASM .S               .OBJ  include name, INCLUDE name\n"
     "  .rc                   .res  #include \"name\"\n"
-    "  .RC                   .RES  #include \"name\"\n";
+    "  .RC                   .RES  #include \"name\"\n"
+    "\n"
+    "Recipes for make, with the sources in SOURCES (a tab begins a command):\n"
+    "  GNU make, in the makefile:\n"
+    "    INCSIFT_FLAGS = --depend-rule --phony-headers --omit-missing\n"
+    "    depend.mk: Makefile\n"
+    "    \tincsift $(INCSIFT_FLAGS) --output=$@ $(SOURCES)\n"
+    "    include depend.mk\n"
+    "  BSD make, in the makefile; run make depend before make:\n"
+    "    INCSIFT_FLAGS = --depend-rule --phony-headers --omit-missing\n"
+    "    depend: .depend\n"
+    "    .depend: Makefile\n"
+    "    \tincsift ${INCSIFT_FLAGS} --output=$@ ${SOURCES}\n"
+    "  DOS-era makes: !include depend.mak in the makefile, and by hand:\n"
+    "    incsift --omit-missing --output=depend.mak @sources.rsp\n";
 
 // The version the build declares in CMakeLists.txt.
 const std::string VERSION = "incsift " INCSIFT_DECLARED_VERSION "\n";

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The README's make recipe, run as written, on a tree generated here in
+# upper case, with a header that never exists. make builds the tree; after
+# a header is deleted and another renamed (their includes edited out or
+# renamed) it still builds and rebuilds exactly the targets that named
+# them; after an include is added to a header the depend file is remade and
+# names the new header; the header that never exists rebuilds nothing.
+# Usage: make_recipe_test.sh INCSIFT README gnu|bsd
+set -euo pipefail
+incsift=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+readme=$2
+flavour=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL ($flavour make, the README's recipe): $*" >&2; exit 1; }
+
+# The recipe: the first code block under the flavour's heading.
+heading=$([ "$flavour" = gnu ] && echo '### GNU make' || echo '### BSD make')
+recipe=$(awk -v heading="$heading" '$0 == heading { on = 1; next } /^#/ { on = 0 }
+           on && /^```/ { if (block) exit; block = 1; next } on && block' "$readme")
+[ -n "$recipe" ] || fail "no recipe under '$heading' in $readme"
+
+# The recipe calls incsift by name.
+mkdir "$work/bin"
+ln -s "$incsift" "$work/bin/incsift"
+export PATH="$work/bin:$PATH"
+cd "$work"
+
+# The tree, as a DOS-era tree is on disk: upper-case names, CR LF lines.
+src() { printf '%s\r\n' "$@" > "$file"; }
+file=MAIN.C src '#include "DEFS.H"' '#include "VIDEO.H"' '#ifdef OS2' '#include "OS2.H"' '#endif'
+file=IO.C src '#include "DEFS.H"' '#include "IO.H"'
+file=GFX.C src '#include "VIDEO.H"' '#include "RT_VH_A.H"'
+file=SND.ASM src 'INCLUDE PORTS.INC'
+file=APP.RC src '#include "RES.H"' '#include "DEFS.H"'
+file=DEFS.H src '#include "TYPES.H"'
+file=VIDEO.H src '#include "PAL.H"'
+file=PAL.H src '#include "COLORS.H"'
+file=IO.H src '#include "OLD.H"'
+for h in TYPES.H COLORS.H OLD.H RT_VH_A.H RES.H PORTS.INC; do file=$h src '/* */'; done
+
+SOURCES="MAIN.C IO.C GFX.C SND.ASM APP.RC"
+TARGETS="MAIN.OBJ IO.OBJ GFX.OBJ SND.OBJ APP.RES"
+if [ "$flavour" = gnu ]; then
+  cat > Makefile <<EOF
+SOURCES = $SOURCES
+all: $TARGETS
+%.OBJ: %.C ; @echo "compile \$<" && touch \$@
+%.OBJ: %.ASM ; @echo "compile \$<" && touch \$@
+%.RES: %.RC ; @echo "compile \$<" && touch \$@
+$recipe
+EOF
+  mk() { make "$@" 2>&1; }
+  depend() { :; }  # GNU make remakes the depend file by itself
+  rules=depend.mk
+else
+  cat > Makefile <<EOF
+SOURCES = $SOURCES
+.SUFFIXES: .C .ASM .RC .OBJ .RES
+all: $TARGETS
+.C.OBJ .ASM.OBJ .RC.RES:
+	@echo "compile \${.IMPSRC}" && touch \${.TARGET}
+$recipe
+EOF
+  mk() { bmake "$@" 2>&1; }
+  depend() { mk depend; }
+  rules=.depend
+fi
+compiled() { grep -o 'compile [^"]*' | sort | tr '\n' ' ' || true; }
+
+# Time moves on a minute for every edit, and every make's products are
+# given the time after it, so that the order of the times is never in doubt.
+now=978307200  # 2001-01-01
+edit() { now=$((now + 60)); touch -d "@$now" "$@"; }
+settle() { now=$((now + 60)); touch -d "@$now" ./*.OBJ ./*.RES "$rules"; }
+build() {
+  local out
+  out=$(depend && mk) || fail "make failed: $out"
+  case $out in *"No rule to make target"*|*"don't know how to make"*) fail "$out" ;; esac
+  printf '%s\n' "$out"
+}
+
+touch -d "@$now" ./*
+built=$(build | compiled)
+[ "$built" = "compile APP.RC compile GFX.C compile IO.C compile MAIN.C compile SND.ASM " ] ||
+  fail "first build: $built"
+settle
+grep -q 'OS2.H' "$rules" && fail "the rules name OS2.H, which never exists"
+
+# Nothing to do: not even the depend file is remade, and the header that
+# never exists rebuilds nothing.
+out=$(build)
+[ -z "$(printf '%s\n' "$out" | compiled)" ] || fail "a second build compiles: $out"
+case $out in *incsift*) fail "a second build runs incsift: $out" ;; esac
+
+# OLD.H deleted and its include edited out of IO.H; COLORS.H renamed to
+# TINTS.H and PAL.H edited to match.
+rm OLD.H
+printf '/* no more */\r\n' > IO.H
+mv COLORS.H TINTS.H
+printf '#include "TINTS.H"\r\n' > PAL.H
+edit IO.H PAL.H TINTS.H
+built=$(build | compiled)
+[ "$built" = "compile GFX.C compile IO.C compile MAIN.C " ] ||
+  fail "after deleting OLD.H and renaming COLORS.H: $built"
+settle
+grep -qE 'OLD\.H|COLORS\.H' "$rules" && fail "the rules still name OLD.H or COLORS.H"
+grep -q 'TINTS.H' "$rules" || fail "the rules do not name TINTS.H"
+[ -z "$(build | compiled)" ] || fail "a build after that one compiles again"
+settle
+
+# An include added to an upper-case header: the depend file is remade and
+# names it, and the new header counts from then on.
+printf '#include "EXTRA.H"\r\n' >> RT_VH_A.H
+printf '/* */\r\n' > EXTRA.H
+edit RT_VH_A.H EXTRA.H
+built=$(build | compiled)
+[ "$built" = "compile GFX.C " ] || fail "after an include added to RT_VH_A.H: $built"
+grep -q 'EXTRA.H' "$rules" || fail "the depend file was not remade with EXTRA.H"
+settle
+edit EXTRA.H
+built=$(build | compiled)
+[ "$built" = "compile GFX.C " ] || fail "after touching EXTRA.H: $built"
+echo "$flavour make test of the README's recipe passed"
