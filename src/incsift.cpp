@@ -152,8 +152,7 @@ void Help() {
   WriteSourceKinds();
   static const char* const recipes[] = {
       "\n",
-      "Recipes for make, with the sources in SOURCES (a tab begins a "
-      "command):\n",
+      "Recipes for make, the sources in SOURCES (a tab begins a command):\n",
       "  GNU make, in the makefile:\n",
       "    INCSIFT_FLAGS = --depend-rule --phony-headers --omit-missing\n",
       "    depend.mk: Makefile\n",

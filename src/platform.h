@@ -75,7 +75,8 @@ const int PLATFORM_OUTPUT_REPLACE_FAILED = 2;  // the new file could not
 
 // Ends the output file; standard output is the program's own again. With
 // `keep` 1 the new file, written out whole, takes the place of `path` in one
-// call, with the mode of the file it replaces; when it holds the bytes that
+// call, with the mode of the file it replaces (on Windows its hidden, system
+// and archive attributes); when it holds the bytes that
 // `path` holds, `path` is left untouched instead. With `keep` 0, or when
 // anything fails, `path` is left as it was. The new file is removed in
 // every case but the replace. Returns PLATFORM_OUTPUT_DONE or what failed.

@@ -193,6 +193,8 @@ namespace {
 // before it, the file it is to replace and the new file beside that.
 int StdoutFailed = 0;
 std::string OutputPath, NewPath;
+// The attributes of the file the new one is to replace that it takes on.
+DWORD KeptAttributes = 0;
 
 // Reads up to `size` bytes, fewer only at the end; -1 on an error.
 long ReadFully(HANDLE file, char* buffer, DWORD size) {
@@ -274,6 +276,11 @@ int PlatformBeginOutputFile(const char* path) {
   OutputMode = 0;
   OutputPath = path;
   NewPath = name;
+  const DWORD KEPT = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                     FILE_ATTRIBUTE_ARCHIVE |
+                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  KeptAttributes =
+      attributes != INVALID_FILE_ATTRIBUTES ? attributes & KEPT : 0;
   return 1;
 }
 
@@ -287,7 +294,8 @@ int PlatformEndOutputFile(int keep) {
     } else if (!HoldsSameBytes(OutputPath.c_str(), OutputFile)) {
       BOOL closed = CloseHandle(OutputFile);
       OutputFile = nullptr;
-      if (!closed) {
+      if (!closed || (KeptAttributes != 0 &&
+                      !SetFileAttributesA(NewPath.c_str(), KeptAttributes))) {
         result = PLATFORM_OUTPUT_WRITE_FAILED;
       } else if (!MoveFileExA(
                      NewPath.c_str(), OutputPath.c_str(),

@@ -51,7 +51,7 @@ const std::string HELP =
     "  .rc                   .res  #include \"name\"\n"
     "  .RC                   .RES  #include \"name\"\n"
     "\n"
-    "Recipes for make, with the sources in SOURCES (a tab begins a command):\n"
+    "Recipes for make, the sources in SOURCES (a tab begins a command):\n"
     "  GNU make, in the makefile:\n"
     "    INCSIFT_FLAGS = --depend-rule --phony-headers --omit-missing\n"
     "    depend.mk: Makefile\n"

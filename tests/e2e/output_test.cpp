@@ -63,6 +63,12 @@ File Written(const std::string& path, const std::string& text, int mode = -1) {
   return file;
 }
 
+// `file`, marked hidden and system for a Windows host.
+File Hidden(File file) {
+  file.attributes = e2e::HIDDEN | e2e::SYSTEM;
+  return file;
+}
+
 std::vector<OutputCase> Cases() {
   const std::string RULES = A_RULE + B_RULE;
   File directory{"d", "", e2e::DIRECTORY};
@@ -103,6 +109,14 @@ std::vector<OutputCase> Cases() {
        0},
       {"replaced when they differ, and its mode kept",
        With(TREE, Written("dep.mk", A_RULE + "old\n", 0640)),
+       {"--output=dep.mk", "a.c", "b.c"},
+       "dep.mk",
+       RULES,
+       "",
+       GONE,
+       0},
+      {"replaced when they differ, and its attributes kept",
+       With(TREE, Hidden(Written("dep.mk", "old\n"))),
        {"--output=dep.mk", "a.c", "b.c"},
        "dep.mk",
        RULES,
@@ -220,6 +234,18 @@ std::vector<OutputCase> Cases() {
        "",
        GONE,
        0},
+      {"the depend rule with --dos-names names the files found",
+       {{"A.C", "#include \"X.H\"\n#include \"Gone.h\"\n"},
+        {"x.h", "#include \"inc\\Y.H\"\n"},
+        {"inc/y.h", ""}},
+       {"--dos-names", "--depend-rule", "--output=dep.mk", "A.C"},
+       "dep.mk",
+       "A.OBJ:\t\t\tA.C x.h Gone.h inc/y.h\n"
+       "dep.mk:\t\t\tA.C x.h inc/y.h\n",
+       "",
+       "incsift: Warning: can't open 'Gone.h'\n",
+       0,
+       true},
       {"the depend rule needs an output file",
        TREE,
        {"--depend-rule", "b.c"},
@@ -280,7 +306,12 @@ TEST_P(Output, Run) {
     if (before != result.before.end()) {
       // Replaced in one rename: a new file in its place.
       EXPECT_NE(after->second.inode, before->second.inode);
-      if (!e2e::OnWindows()) {
+      if (e2e::OnWindows()) {
+        const unsigned KEPT = e2e::HIDDEN | e2e::SYSTEM;
+        EXPECT_EQ(after->second.attributes & KEPT,
+                  before->second.attributes & KEPT)
+            << "attributes";
+      } else {
         EXPECT_EQ(after->second.mode, before->second.mode) << "mode";
       }
     } else if (!e2e::OnWindows()) {

@@ -53,6 +53,10 @@ std::map<std::string, Entry> List(const std::string& work) {
         info.st_mtim.tv_nsec;
     entry.mode = info.st_mode;
     if (S_ISREG(info.st_mode)) entry.bytes = ReadAll(path);
+    char value[32] = {};
+    if (lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1) > 0)
+      entry.attributes =
+          static_cast<unsigned>(std::strtoul(value, nullptr, 16));
     entries[path.substr(work.size() + 1)] = entry;
   }
   return entries;

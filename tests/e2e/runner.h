@@ -79,8 +79,9 @@ std::string AsWritten(const std::string& text);
 struct Entry {
   std::string bytes;  // of a regular file
   unsigned long long inode = 0;
-  long long modified = 0;  // the time stamp, in nanoseconds
-  unsigned mode = 0;       // the type and permission bits
+  long long modified = 0;   // the time stamp, in nanoseconds
+  unsigned mode = 0;        // the type and permission bits
+  unsigned attributes = 0;  // the DOS attributes a Windows host keeps
 };
 
 struct Result {
