@@ -3,8 +3,10 @@
 generated trees, checks that every tool names the same headers for every
 source, and prints medians, each also as a multiple of the floor. Also
 measures incsift's peak memory, the cost of --dos-names on a tree whose
-include names are all in another case, and peak memory with --dos-names
---long-lines on hostile input.
+include names are all in another case, the cost of --include-dir on a tree
+whose headers lie in the last of three search directories, and peak memory
+with --dos-names --long-lines and with 1,000 search directories on hostile
+input.
 
 The read-once floor is bench/floor.c, built here: it opens, reads and closes
 each distinct file of the tree once and writes as many bytes as incsift
@@ -106,13 +108,15 @@ def floor_pairs(directory, incsift, floor, runs):
                   directory, runs)
 
 
-def paired(argv_a, argv_b, directory, runs):
+def paired(argv_a, argv_b, directory, runs, directory_b=None):
     """Runs argv_a and argv_b in turn, one warm-up each and then `runs` pairs,
-    output to /dev/null. Returns the medians of a's wall time, b's wall time,
-    the wall ratio a/b pair by pair and the CPU-time (user + system) ratio."""
+    output to /dev/null, both in `directory` or b in `directory_b`. Returns
+    the medians of a's wall time, b's wall time, the wall ratio a/b pair by
+    pair and the CPU-time (user + system) ratio."""
     def one(argv):
         start = time.perf_counter()
-        child = subprocess.Popen(argv, cwd=directory, stdout=subprocess.DEVNULL,
+        cwd = directory_b if directory_b is not None and argv is argv_b else directory
+        child = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
@@ -235,6 +239,49 @@ def dos_names(root, large, incsift, runs, exact_seconds):
         "yes" if same else "NO", "yes" if ratio <= 1.5 else "NO"))
 
 
+def search_dirs(root, incsift, runs, exact_seconds):
+    """The large tree with its headers moved to the third of three search
+    directories (the first two hold headers of other names), read with
+    --include-dir, against the exact run on the tree as generated."""
+    large = os.path.join(root, "large")
+    moved = os.path.join(root, "large-search")
+    generate(moved, "--sources", 2000, "--headers", 1000, "--levels", 3,
+             "--includes", 7)
+    for d in ("inc1", "inc2", "inc3"):
+        os.makedirs(os.path.join(moved, d))
+    for f in os.listdir(moved):
+        if f.endswith(".h"):
+            os.rename(os.path.join(moved, f), os.path.join(moved, "inc3", f))
+    for i in range(200):
+        for d in ("inc1", "inc2"):
+            write(os.path.join(moved, d, "other%03d.h" % i), "")
+    names = " ".join(sources_of(large))
+    exact = "%s -l0 %s" % (incsift, names)
+    search = "%s '--include-dir=inc1;inc2;inc3' -l0 %s" % (incsift, names)
+    same = run_once(exact, large).stdout == \
+        run_once(search, moved).stdout.replace("inc3/", "")
+    search_seconds = median_seconds(search, moved, runs)
+    in_place_seconds = median_seconds(search, large, runs)
+    ratio = search_seconds / exact_seconds
+    argv = [incsift, "--include-dir=inc1;inc2;inc3", "-l0"] + sources_of(large)
+    _, _, pair_ratio, _ = paired(argv, [incsift, "-l0"] + sources_of(large),
+                                 moved, 3 * runs, large)
+    print("\n## --include-dir: the large tree, its headers in the third of "
+          "three directories")
+    print("| run | median | vs exact |")
+    print("|---|---|---|")
+    print("| exact, headers in place | %.4f s | 1.00x |" % exact_seconds)
+    print("| --include-dir, headers in place | %.4f s | %.2fx |" % (
+        in_place_seconds, in_place_seconds / exact_seconds))
+    print("| --include-dir, headers in the third directory | %.4f s | %.2fx |" % (
+        search_seconds, ratio))
+    print("in %d interleaved pairs against the exact run: wall ratio %.2f "
+          "(median)" % (3 * runs, pair_ratio))
+    print("rules the same as the exact run's but for the directory: %s; "
+          "at most 1.3x: %s" % ("yes" if same else "NO",
+                                "yes" if max(ratio, pair_ratio) <= 1.3 else "NO"))
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", newline="") as f:
@@ -275,6 +322,33 @@ def hostile_memory(root, incsift):
     for title, d in cases:
         print("| %s | %d KiB |" % (title, peak_rss_kib(
             "%s --dos-names --long-lines -l0 a.c" % incsift, d)))
+
+    # 1,000 search directories, the header in the last, and directories
+    # that are a file, missing, locked or a link loop; 100 sources each
+    # include 100 names found nowhere, so every name is tried in every one.
+    d = os.path.join(root, "h-search")
+    dirs = ["d%d" % i for i in range(1000)]
+    for i in range(100):
+        write(os.path.join(d, "s%03d.c" % i), "".join(
+            '#include "x.h"\n#include "gone%03d.h"\n' % ((i * 100 + k) % 1000)
+            for k in range(100)))
+    for sub in dirs[:-1]:
+        os.makedirs(os.path.join(d, sub))
+    write(os.path.join(d, dirs[-1], "x.h"), "")
+    write(os.path.join(d, "file"), "")
+    os.makedirs(os.path.join(d, "locked"))
+    os.chmod(os.path.join(d, "locked"), 0)
+    os.symlink("loop", os.path.join(d, "loop"))
+    search = "'--include-dir=file;missing;locked;loop;%s'" % ";".join(dirs)
+    print("\n## Peak memory with 1,000 search directories")
+    print("| run | peak RSS |")
+    print("|---|---|")
+    for title, options in (("without --include-dir", ""),
+                           ("--include-dir", search),
+                           ("--include-dir --dos-names", search + " --dos-names")):
+        print("| %s | %d KiB |" % (title, peak_rss_kib(
+            "%s %s -l0 s*.c" % (incsift, options), d)))
+    os.chmod(os.path.join(d, "locked"), 0o755)
 
 
 def machine():
@@ -327,6 +401,7 @@ def main():
             skip=("gcc -MM -MG",) if a.quick else ())
 
         dos_names(root, large, incsift, runs, large_times["incsift"])
+        search_dirs(root, incsift, runs, large_times["incsift"])
 
         print("\n## Series: 20 sources, every closure the whole header tree")
         per_name, over_floor = {}, {}

@@ -1,10 +1,11 @@
 // The include search directories of --include-dir, and the search of an
 // include name in them. An include name that cannot be opened as written
 // (nor, with --dos-names, as DOS finds it) is tried in each directory of
-// the list in order; the first that opens as a file is taken, named by the
-// path tried: the directory as given, with '/' between directories, then
-// the name. A name that begins with '/', '\' or a drive letter is not
-// searched. Without a directory in the list nothing is tried.
+// the list in order; the first that names a file (there, and no directory)
+// is taken, named by the path tried: the directory as given, with '/'
+// between directories, then the name. A name that begins with '/', '\' or
+// a drive letter is not searched. Without a directory in the list nothing
+// is tried.
 //
 // The list only grows during a run; ReleaseIncludeDirs empties it.
 #ifndef INCSIFT_INCLUDE_DIRS_H
@@ -24,8 +25,8 @@ extern std::uint32_t IncludeDirCount;
 int AddIncludeDirs(const char* dirs);
 
 // Sets `name->path` for the include name `written`: what FindName gives
-// when that opens as a file, or when nothing else does; else the first
-// path tried in the list that opens as a file. Returns 1, or 0 after
+// when that names a file, or when nothing else does; else the first path
+// tried in the list that names a file. Returns 1, or 0 after
 // writing "Out of memory\n" with `name->path` null. Release `name` with
 // ReleaseFoundName in either case.
 int FindInclude(const char* written, FoundName* name);

@@ -96,6 +96,11 @@ int PlatformOpenDirectory(const char* path);
 int PlatformReadDirectory(int handle, char* name, std::size_t size,
                           int* hidden);
 
+// Whether the host knows the entry that PlatformReadDirectory last stored
+// for `handle` to be a file: 1 for a regular file, 0 when it is something
+// else or the host cannot tell without asking.
+int PlatformEntryIsFile(int handle);
+
 void PlatformCloseDirectory(int handle);
 
 // Whether the host's file system finds names as DOS does already: letters

@@ -326,6 +326,7 @@ void PlatformWriteError(const char* data, std::size_t length) {
 namespace {
 const int DIRECTORY_LIMIT = 8;
 DIR* Directories[DIRECTORY_LIMIT];
+unsigned char EntryTypes[DIRECTORY_LIMIT];  // of the entry last read
 }  // namespace
 
 int PlatformOpenDirectory(const char* path) {
@@ -347,10 +348,15 @@ int PlatformReadDirectory(int handle, char* name, std::size_t size,
     std::size_t length = std::strlen(entry->d_name);
     if (length >= size) continue;
     std::memcpy(name, entry->d_name, length + 1);
+    EntryTypes[handle] = entry->d_type;
     // Unix marks nothing hidden but by the leading dot.
     *hidden = name[0] == '.';
     return 1;
   }
+}
+
+int PlatformEntryIsFile(int handle) {
+  return EntryTypes[handle] == DT_REG ? 1 : 0;
 }
 
 void PlatformCloseDirectory(int handle) {

@@ -345,6 +345,9 @@ int PlatformReadDirectory(int handle, char* name, std::size_t size,
   }
 }
 
+// Not asked for on this host, which finds names itself.
+int PlatformEntryIsFile(int) { return 0; }
+
 void PlatformCloseDirectory(int handle) {
   FindClose(Directories[handle].find);
   Directories[handle].find = INVALID_HANDLE_VALUE;

@@ -142,6 +142,7 @@ void* Move(Heap* heap, void* block, std::size_t size) {
   Drop(heap, block);
   return moved;
 }
+bool KnownFileKinds = false;
 
 bool NextAllocationFails() {
   Allocations++;
@@ -180,6 +181,7 @@ void Reset() {
   OutputFileText.clear();
   OutputFileRefused = false;
   OutputFileEnd = PLATFORM_OUTPUT_DONE;
+  KnownFileKinds = false;
 }
 
 void AddFile(const std::string& path, const std::string& bytes) {
@@ -205,6 +207,7 @@ long AtEndCount() { return AtEndAsks; }
 const std::string& Output() { return OutputText; }
 const std::string& Errors() { return ErrorText; }
 void SetFindsDosNames(bool finds) { FindsDosNames = finds; }
+void SetListingsKnowFiles(bool know) { KnownFileKinds = know; }
 void FailOutput() { OutputFails = true; }
 void RefuseOutputFile() { OutputFileRefused = true; }
 void FailOutputFileEnd(int result) { OutputFileEnd = result; }
@@ -306,6 +309,14 @@ int PlatformReadDirectory(int handle, char* name, std::size_t size,
     return 1;
   }
   return 0;
+}
+
+int PlatformEntryIsFile(int handle) {
+  auto& listing = Listing[handle];
+  const auto& entries = Listings[listing.first];
+  if (listing.second == 0 || listing.second > entries.size()) return 0;
+  std::string path = listing.first + entries[listing.second - 1].first;
+  return KnownFileKinds && PlatformIsFile(path.c_str()) ? 1 : 0;
 }
 
 void PlatformCloseDirectory(int handle) { Listing.erase(handle); }

@@ -54,6 +54,10 @@ const std::string& Errors();
 // until Reset says so.
 void SetFindsDosNames(bool finds);
 
+// Whether a listing tells a file from other entries (PlatformEntryIsFile);
+// no until Reset says so.
+void SetListingsKnowFiles(bool know);
+
 // Makes every write to standard output fail.
 void FailOutput();
 

@@ -51,13 +51,57 @@ TEST_F(IncludeDirsTest, EachDirectoryInTurnAfterTheNameAsWritten) {
   ASSERT_EQ(AddIncludeDirs(";c;;a\\b"), 1);
   EXPECT_EQ(IncludeDirCount, 3u);
   EXPECT_EQ(Find("x.h"), "x.h");
-  EXPECT_EQ(fake::Opens(), (std::vector<std::string>{"x.h"}));
   EXPECT_EQ(Find("y.h"), "a/b/y.h");
   EXPECT_EQ(Find("z.h"), "c/z.h");
   EXPECT_EQ(Find("gone.h"), "gone.h");
   EXPECT_EQ(Find(""), "");
-  EXPECT_EQ(fake::OpenNow(), 0);
-  EXPECT_EQ(fake::LiveBlocks(), 2);  // the list itself
+  EXPECT_EQ(fake::LiveBlocks(), 3);  // the list itself
+}
+
+TEST_F(IncludeDirsTest, ADirectoryIsListedOnceToPassOverWhatItCannotHold) {
+  // The host finds names in either case, as some file systems do: each
+  // listing is checked with letters folded, and only rules a name out.
+  fake::AddFile("a/x.h", "");  // but a's listing does not hold it
+  fake::AddDirectoryEntry("a/", "other.h");
+  fake::AddFile("b/x.h", "");
+  fake::AddDirectoryEntry("b/", "X.H");
+  fake::AddFile("b/sub/y.h", "");
+  fake::AddDirectoryEntry("b/", "Sub");
+  fake::AddFile("c/z.h", "");  // c cannot be listed
+  fake::AddFile("c/./z.h", "");
+  fake::AddDirectoryEntry("", "top.h");
+  fake::AddFile("top.h", "");
+  fake::AddFile("a/top.h", "");
+  ASSERT_EQ(AddIncludeDirs("a;b;c"), 1);
+  for (int round = 0; round < 2; round++) {
+    EXPECT_EQ(Find("x.h"), "b/x.h");
+    EXPECT_EQ(Find("sub/y.h"), "b/sub/y.h");
+    EXPECT_EQ(Find("z.h"), "c/z.h");
+    EXPECT_EQ(Find("top.h"), "top.h");
+    EXPECT_EQ(Find("./z.h"), "c/./z.h");  // dots are not ruled out
+  }
+  EXPECT_EQ(fake::DirectoryOpens(),
+            (std::vector<std::string>{"", "a/", "b/", "c/"}));
+}
+
+TEST_F(IncludeDirsTest, AListingTakesAFileOnlyUnderItsOwnSpelling) {
+  fake::SetListingsKnowFiles(true);
+  fake::AddFile("a/Y.H", "");  // and no a/y.h: names differ in case here
+  fake::AddDirectoryEntry("a/", "Y.H");
+  fake::AddFile("a/sub", "");
+  fake::AddDirectoryEntry("a/", "sub");  // a file, where a directory is asked
+  fake::AddFile("b/y.h", "");
+  fake::AddDirectoryEntry("b/", "y.h");
+  fake::AddDirectoryEntry("b/", "Y.H");
+  fake::AddDirectoryEntry("b/", "sub");
+  fake::AddFile("b/sub/x.h", "");
+  fake::AddFile("b/Z.H", "");
+  fake::AddDirectoryEntry("b/", "z.h");  // listed, but the host says no file
+  ASSERT_EQ(AddIncludeDirs("a;b"), 1);
+  EXPECT_EQ(Find("y.h"), "b/y.h");
+  EXPECT_EQ(Find("Y.H"), "a/Y.H");
+  EXPECT_EQ(Find("sub/x.h"), "b/sub/x.h");
+  EXPECT_EQ(Find("z.h"), "z.h");
 }
 
 TEST_F(IncludeDirsTest, ADirectoryOfTheNameIsPassedOver) {

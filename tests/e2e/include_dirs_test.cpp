@@ -259,7 +259,8 @@ std::vector<Case> ManyDirectories() {
 E2E_TABLE(IncludeDirsMany, ManyDirectories());
 
 // Directories in the list that are a file, missing, locked, searchable but
-// not listable, or links that loop; a header that cannot be read.
+// not listable, or links that loop; a header that cannot be read, which is
+// taken where it is found and warned about, as a compiler would stop at it.
 const std::vector<File> BAD_DIRS = {
     {"a.c", "#include \"x.h\"\n#include \"Y.H\"\n#include \"z.h\"\n"},
     {"file", "#include \"x.h\"\n"},
@@ -281,8 +282,8 @@ const Case HostileCases[] = {
     {"directories that cannot be searched are passed over",
      BAD_DIRS,
      {BAD_LIST, "a.c"},
-     "a.obj:\t\t\ta.c last/x.h Y.H through/z.h\n",
-     NOT_OPENED + "Y.H'\n",
+     "a.obj:\t\t\ta.c unreadable/x.h Y.H through/z.h\n",
+     NOT_OPENED + "unreadable/x.h'\n" + NOT_OPENED + "Y.H'\n",
      0,
      e2e::CAPTURED,
      true,
@@ -290,8 +291,8 @@ const Case HostileCases[] = {
     {"and with --dos-names",
      BAD_DIRS,
      {"--dos-names", BAD_LIST, "a.c"},
-     "a.obj:\t\t\ta.c last/x.h last/y.h through/z.h\n",
-     "",
+     "a.obj:\t\t\ta.c unreadable/x.h last/y.h through/z.h\n",
+     NOT_OPENED + "unreadable/x.h'\n",
      0,
      e2e::CAPTURED,
      true,
