@@ -277,9 +277,11 @@ def search_dirs(root, incsift, runs, exact_seconds):
         search_seconds, ratio))
     print("in %d interleaved pairs against the exact run: wall ratio %.2f "
           "(median)" % (3 * runs, pair_ratio))
+    # The medians above are taken one command after the other, and drift
+    # with the machine's load; the pairs weigh a drift on both alike.
     print("rules the same as the exact run's but for the directory: %s; "
-          "at most 1.3x: %s" % ("yes" if same else "NO",
-                                "yes" if max(ratio, pair_ratio) <= 1.3 else "NO"))
+          "at most 1.3x in pairs: %s" % ("yes" if same else "NO",
+                                         "yes" if pair_ratio <= 1.3 else "NO"))
 
 
 def write(path, data):
