@@ -44,23 +44,9 @@ for i in "${!headers[@]}"; do
   lines "$(syntax_of "$h")" ${includes[$i]} > "$h"
 done
 printf '/* %s */\r\n' "$(printf '=%.0s' $(seq 300))" >> include/gfx/video.h
-for s in "${sources[@]}"; do
-  # shellcheck disable=SC2086
-  lines "$(syntax_of "$s")" ${direct[$s]} > "$s"
-done
-printf '%s\r\n' "${sources[@]}" > sources.rsp
-
+write_sources
+write_gnu_makefile
 targets=$(for s in "${sources[@]}"; do target_of "$s"; done | tr '\n' ' ')
-
-cat > Makefile <<EOF
-TARGETS = $targets
-all: \$(TARGETS)
-%.obj: %.c ; @echo "compile \$<" && touch \$@
-%.obj: %.cpp ; @echo "compile \$<" && touch \$@
-%.obj: %.asm ; @echo "compile \$<" && touch \$@
-%.res: %.rc ; @echo "compile \$<" && touch \$@
-include depend.mk
-EOF
 cat > Makefile.bsd <<EOF
 TARGETS = $targets
 .SUFFIXES: .c .cpp .asm .rc .obj .res

@@ -39,22 +39,8 @@ for i in "${!headers[@]}"; do
   lines "$(syntax_of "${headers[$i]}")" ${includes[$i]} > "${headers[$i]}"
 done
 cd src
-for s in "${sources[@]}"; do
-  # shellcheck disable=SC2086
-  lines "$(syntax_of "$s")" ${direct[$s]} > "$s"
-done
-printf '%s\r\n' "${sources[@]}" > sources.rsp
-
-targets=$(for s in "${sources[@]}"; do target_of "$s"; done | tr '\n' ' ')
-cat > Makefile <<EOF
-TARGETS = $targets
-all: \$(TARGETS)
-%.obj: %.c ; @echo "compile \$<" && touch \$@
-%.obj: %.cpp ; @echo "compile \$<" && touch \$@
-%.obj: %.asm ; @echo "compile \$<" && touch \$@
-%.res: %.rc ; @echo "compile \$<" && touch \$@
-include depend.mk
-EOF
+write_sources
+write_gnu_makefile
 mk() { make -s "$@" 2>&1; }
 
 # Without the directories nothing is found, and the test below would have

@@ -24,6 +24,32 @@ target_of() {
   esac
 }
 
+# Writes the sources here and sources.rsp, which names them with CR LF.
+write_sources() {
+  local s
+  for s in "${sources[@]}"; do
+    # shellcheck disable=SC2086
+    lines "$(syntax_of "$s")" ${direct[$s]} > "$s"
+  done
+  printf '%s\r\n' "${sources[@]}" > sources.rsp
+}
+
+# Writes a GNU makefile here that "compiles" each source by touching its
+# target and includes the rules from depend.mk.
+write_gnu_makefile() {
+  local targets s
+  targets=$(for s in "${sources[@]}"; do target_of "$s"; done | tr '\n' ' ')
+  cat > Makefile <<EOF
+TARGETS = $targets
+all: \$(TARGETS)
+%.obj: %.c ; @echo "compile \$<" && touch \$@
+%.obj: %.cpp ; @echo "compile \$<" && touch \$@
+%.obj: %.asm ; @echo "compile \$<" && touch \$@
+%.res: %.rc ; @echo "compile \$<" && touch \$@
+include depend.mk
+EOF
+}
+
 compiled() { grep -o 'compile [^"]*' | sort | tr '\n' ' ' || true; }
 
 # The closure of a source: every header it reaches, by number.
