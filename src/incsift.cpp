@@ -9,6 +9,7 @@
 #include "include_dirs.h"
 #include "messages.h"
 #include "platform.h"
+#include "read_ahead.h"
 #include "rule_writer.h"
 #include "scanner.h"
 #include "settings.h"
@@ -36,6 +37,67 @@ inline bool IsWhiteSpace(char c) {
 }
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The threads that read files when --jobs does not say: the processors the
+// process may use, but no more than this, beyond which the bench shows no
+// gain (the host's own locks take it).
+const int DEFAULT_THREADS = 4;
+
+// The command line's sources are read ahead this many arguments in front
+// of the one being processed.
+const int SOURCES_AHEAD = 64;
+
+const char JOBS_OPTION[] = "--jobs=";
+const std::size_t JOBS_OPTION_LENGTH = sizeof JOBS_OPTION - 1;
+
+// The value of --jobs=N: N threads read files, 1 to READ_AHEAD_THREADS_LIMIT,
+// in decimal digits alone. Returns 0 for anything else.
+int ReadJobCount(const char* text, int* count) {
+  int value = 0;
+  const char* p = text;
+  for (; IsDigit(*p); p++) {
+    value = value * 10 + (*p - '0');
+    if (value > READ_AHEAD_THREADS_LIMIT) return 0;
+  }
+  if (p == text || *p != '\0' || value == 0) return 0;
+  *count = value;
+  return 1;
+}
+
+// The argument as ProcessArgument takes it, past its leading blanks.
+const char* Unblanked(const char* argument) {
+  while (IsBlank(*argument)) argument++;
+  return argument;
+}
+
+// The threads that read files in this run: the last --jobs on the command
+// line, or the default. A --jobs with a wrong value ends the run when it is
+// processed; until then the walk reads alone.
+int ThreadsForRun(int argc, char** argv) {
+  int threads = PlatformProcessors();
+  if (threads > DEFAULT_THREADS) threads = DEFAULT_THREADS;
+  for (int i = 1; i < argc; i++) {
+    const char* argument = Unblanked(argv[i]);
+    if (std::strncmp(argument, JOBS_OPTION, JOBS_OPTION_LENGTH) == 0 &&
+        !ReadJobCount(argument + JOBS_OPTION_LENGTH, &threads))
+      return 1;
+  }
+  return threads;
+}
+
+// Queues for reading ahead the command line's sources up to SOURCES_AHEAD
+// arguments in front of argv[current], once half of them are processed;
+// `*fed` is where the last call stopped.
+void FeedSources(int argc, char** argv, int current, int* fed) {
+  if (*fed - current > SOURCES_AHEAD / 2) return;
+  int last = argc - current > SOURCES_AHEAD ? current + SOURCES_AHEAD : argc;
+  for (; *fed < last; (*fed)++) {
+    const char* argument = Unblanked(argv[*fed]);
+    if (*argument != '@' && *argument != '-' &&
+        FindSourceKind(argument) != nullptr)
+      ReadAheadSource(argument);
+  }
+}
 
 // Each line of the file `name` is one argument; the lines are neither split
 // nor expanded.
@@ -143,6 +205,9 @@ void Help() {
       "                with --output, a rule that remakes FILE when a file "
       "it read\n",
       "                changes\n",
+      "  --jobs=N      read files on N threads (default: the processors "
+      "this\n",
+      "                process may use, at most 4); for the whole run\n",
       "  --help        write this text and stop\n",
       "  --version     write the version and stop\n",
       "\n",
@@ -244,6 +309,13 @@ int ProcessWordOption(const char* argument, int* result) {
     DosNames = 1;
   } else if (std::strcmp(argument, "--long-lines") == 0) {
     LongLines = 1;
+  } else if ((value = OptionValue(argument, JOBS_OPTION)) != nullptr) {
+    // The count was taken from the command line before the run began.
+    int count;
+    if (!ReadJobCount(value, &count)) {
+      ReportInvalidJobCount(value);
+      *result = 0;
+    }
   } else if (std::strcmp(argument, "--help") == 0) {
     // What --help and --version write never goes to the output file.
     EndOutputFile(1);
@@ -311,10 +383,14 @@ int RunArguments(int argc, char** argv) {
     return 1;
   }
   if (!InitFileSlots()) return 1;
+  StartReadAhead(ThreadsForRun(argc, argv));
   int status = 0;
+  int fed = 1;
   for (int i = 1; i < argc && status == 0 && !RunFinished; i++) {
+    FeedSources(argc, argv, i, &fed);
     if (!ProcessArgument(argv[i]) && !RunFinished) status = 1;
   }
+  StopReadAhead();
   if (status == 0 && !RunFinished && DependRule) {
     if (OutputPath == nullptr) {
       ReportDependRuleWithoutOutput();

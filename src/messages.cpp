@@ -132,6 +132,10 @@ void ReportInvalidLineWidth(const char* value) {
   ReportError("Invalid line width: '%s'\n", value);
 }
 
+void ReportInvalidJobCount(const char* value) {
+  ReportError("Invalid job count: '%s'\n", value);
+}
+
 void ReportUnrecognizedExtension(const char* name) {
   ReportError("'%s' does not have a recognized extension\n", name);
 }

@@ -26,6 +26,7 @@ void ReportOutOfMemory();
 void ReportUnknownOption(const char* argument);
 void ReportInvalidTabSize(const char* value);
 void ReportInvalidLineWidth(const char* value);
+void ReportInvalidJobCount(const char* value);
 void ReportUnrecognizedExtension(const char* name);
 void ReportSecondOutputFile(const char* name);
 void ReportDependRuleWithoutOutput();

@@ -4,6 +4,7 @@
 
 #include "hash_table.h"
 #include "memo_heap.h"
+#include "read_ahead.h"
 
 NumberedName* NumberedNames = nullptr;
 std::uint32_t* FoundNumbers = nullptr;
@@ -113,6 +114,8 @@ int NumberName(const char* name, std::uint32_t* number) {
   FoundNumbers[count] = 0;
   TablePut(&State.table, hash, State.count);
   *number = State.count++;
+  // A name new to the run is about to be listed, and its file read.
+  ReadAheadInclude(text, length);
   return 1;
 }
 

@@ -44,6 +44,24 @@ int PlatformAtEnd(int handle, long total);
 // read to its end later, together with others; anything else at once.
 void PlatformClose(int handle);
 
+// Reading ahead (read_ahead.h), which may call these three and PlatformRead
+// on a handle of its own from any thread. PlatformOpenAhead opens `path`
+// only when it is a regular file of at most `limit` bytes, and tells its
+// size: a FIFO, a device, a larger file or anything else is not opened at
+// all, nor a file that turns into one
+// between the look and the open; nor is anything once the walk has run
+// short of handles (an open of its own failed for the limit), since the
+// handles ahead are then handed back to it for the rest of the run. The
+// open never waits. Returns a handle >= 0, or -1.
+int PlatformOpenAhead(const char* path, std::size_t limit, long* size);
+
+// Ends the use of a handle from PlatformOpenAhead, at once.
+void PlatformCloseAhead(int handle);
+
+// The processors this process may run on, at least 1; 1 where the host
+// reads nothing ahead.
+int PlatformProcessors();
+
 // The heap. Allocate and Resize return null when the memory is not there; a
 // failed Resize leaves the old block as it was.
 void* PlatformAllocate(std::size_t size);

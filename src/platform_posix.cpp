@@ -1,9 +1,11 @@
 // The host layer for POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -75,11 +77,26 @@ void CloseClosing() {
   ClosingCount = 0;
 }
 
+// The handles that reading ahead holds, and whether it may open more: once
+// an open of the walk's own has failed for the limit, it may not, and the
+// walk waits for it to close what it holds. A reader ahead counts itself
+// in before it looks at the bar and the walk bars before it counts, so
+// that one of the two always sees the other.
+std::atomic<int> AheadHandles{0};
+std::atomic<int> AheadBarred{0};
+
 // After an open that failed with `error`: when the files waiting to be
-// closed may be what kept it from opening, closes them and returns 1.
+// closed, or the handles held ahead, may be what kept it from opening,
+// frees them and returns 1.
 int FreedHandles(int error) {
-  if ((error != EMFILE && error != ENFILE) || ClosingCount == 0) return 0;
-  CloseClosing();
+  if (error != EMFILE && error != ENFILE) return 0;
+  if (ClosingCount > 0) {
+    CloseClosing();
+    return 1;
+  }
+  if (AheadBarred.exchange(1) != 0) return 0;
+  // Each reader ahead holds one handle for the time of one read.
+  while (AheadHandles.load() != 0) sched_yield();
   return 1;
 }
 
@@ -110,6 +127,52 @@ int PlatformOpen(const char* path) {
     if (fd >= 0) return fd;
     if (errno != EINTR && !FreedHandles(errno)) return -1;
   }
+}
+
+int PlatformOpenAhead(const char* path, std::size_t limit, long* size) {
+  // A FIFO or a device is told by its name's status and never opened: even
+  // an open that does not wait would let a FIFO's writer go on, and opening
+  // some devices does something. Should the name be made a FIFO or a device
+  // between the look and the open, the open does not wait (nor make a
+  // terminal the controlling one) and the status of the handle, which must
+  // be that of the same regular file, turns it away unread.
+  struct stat named;
+  if (stat(path, &named) != 0 || !S_ISREG(named.st_mode) ||
+      static_cast<std::size_t>(named.st_size) > limit)
+    return -1;
+  AheadHandles++;
+  if (AheadBarred.load() == 0) {
+    int fd;
+    do {
+      fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      struct stat opened;
+      if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+        *size = static_cast<long>(opened.st_size);
+        return fd;
+      }
+      close(fd);
+    }
+  }
+  AheadHandles--;
+  return -1;
+}
+
+void PlatformCloseAhead(int handle) {
+  close(handle);
+  AheadHandles--;
+}
+
+int PlatformProcessors() {
+#ifdef CPU_COUNT
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return CPU_COUNT(&set);
+#endif
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
 }
 
 int PlatformIsFile(const char* path) {

@@ -135,6 +135,13 @@ int PlatformOpen(const char* path) {
   return -1;
 }
 
+// Windows reads nothing ahead.
+int PlatformOpenAhead(const char*, std::size_t, long*) { return -1; }
+
+void PlatformCloseAhead(int) {}
+
+int PlatformProcessors() { return 1; }
+
 int PlatformIsFile(const char* path) {
   if (NamesDevice(path)) return 0;
   DWORD attributes = GetFileAttributesA(path);

@@ -48,9 +48,23 @@ int TakeBlock(TextFile* file, long count) {
   return 1;
 }
 
+// Takes the next block of a file read ahead, as a read of it would deliver
+// it. The end of its bytes is the end of the file: the host is not asked.
+int TakeAheadBlock(TextFile* file) {
+  std::size_t count = file->ahead.length - file->aheadTaken;
+  if (count > TEXT_BLOCK_SIZE) count = TEXT_BLOCK_SIZE;
+  std::memcpy(file->block, file->ahead.bytes + file->aheadTaken, count);
+  file->aheadTaken += count;
+  file->asked = 1;
+  int more = TakeBlock(file, static_cast<long>(count));
+  if (file->aheadTaken == file->ahead.length) file->ended = 1;
+  return more;
+}
+
 // Fetches the next block. Returns 0 when there is no more data.
 int Refill(TextFile* file) {
   if (file->ended) return 0;
+  if (file->handle < 0) return TakeAheadBlock(file);
   return TakeBlock(file,
                    PlatformRead(file->handle, file->block, TEXT_BLOCK_SIZE));
 }
@@ -164,6 +178,13 @@ int OpenTextFile(TextFile* file, const char* path) {
   file->total = 0;
   file->wide = nullptr;
   file->wideSize = 0;
+  file->aheadTaken = 0;
+  if (TakeReadAhead(path, &file->ahead)) {
+    file->handle = -1;
+    TakeAheadBlock(file);
+    return 1;
+  }
+  file->ahead = AheadBytes{nullptr, 0};
   file->handle = PlatformOpen(path);
   if (file->handle < 0) return 0;
   // The first block is read here: a directory may open, and only its first
@@ -179,7 +200,10 @@ int OpenTextFile(TextFile* file, const char* path) {
 }
 
 void CloseTextFile(TextFile* file) {
-  PlatformClose(file->handle);
+  if (file->handle >= 0)
+    PlatformClose(file->handle);
+  else if (file->ahead.bytes != nullptr)
+    ReleaseReadAhead(&file->ahead);
   file->handle = -1;
   PlatformRelease(file->wide);
   file->wide = nullptr;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "read_ahead.h"
+
 const std::size_t LINE_BUFFER_SIZE = 256;
 
 // The blanks that the readers of lines skip: the space and the tab only.
@@ -33,12 +35,17 @@ struct TextFile {
   long total;  // bytes the host has delivered so far
   char* wide;  // ReadLine's heap buffer for long lines, or null
   std::size_t wideSize;
+  // The file's bytes when they were read ahead (`handle` is then -1), and
+  // how many of them the blocks have taken.
+  AheadBytes ahead;
+  std::size_t aheadTaken;
   char line[LINE_BUFFER_SIZE];  // ReadLine's buffer while lines fit in it
   char block[TEXT_BLOCK_SIZE];
 };
 
 // Opens `path` for reading in text mode, and reads its first block (a FIFO
-// waits here for its writer's first bytes). Returns 1, or 0 when it cannot
+// waits here for its writer's first bytes); a file read ahead is taken
+// from memory instead, with the same bytes. Returns 1, or 0 when it cannot
 // be opened (a directory cannot). Reports nothing. `path` must stay valid while
 // the file is read.
 int OpenTextFile(TextFile* file, const char* path);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "memo_heap.h"
@@ -23,6 +24,13 @@ std::map<std::string, std::string> Files;
 std::map<std::string, std::size_t> FailingReads;
 std::map<std::string, long> KnownSizes;
 std::set<std::string> Directories;
+std::set<std::string> Specials;
+int Processors = 1;
+std::vector<std::string> AheadLog;
+int AheadOpenCount = 0, MostAhead = 0;
+// Reading ahead calls the host from threads of its own: the files, the
+// handles and the logs are kept under this lock.
+std::recursive_mutex FilesLock;
 long Reads = 0;
 long AtEndAsks = 0;
 std::map<int, OpenFile> Handles;
@@ -155,7 +163,12 @@ bool NextAllocationFails() {
 namespace fake {
 
 void Reset() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
   Files.clear();
+  Specials.clear();
+  Processors = 1;
+  AheadLog.clear();
+  AheadOpenCount = MostAhead = 0;
   FailingReads.clear();
   KnownSizes.clear();
   Directories.clear();
@@ -185,8 +198,15 @@ void Reset() {
 }
 
 void AddFile(const std::string& path, const std::string& bytes) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
   Files[path] = bytes;
 }
+void AddSpecialFile(const std::string& path, const std::string& bytes) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  Files[path] = bytes;
+  Specials.insert(path);
+}
+void SetProcessors(int count) { Processors = count; }
 void AddDirectoryEntry(const std::string& directory, const std::string& name,
                        bool hidden) {
   Listings[directory].push_back({name, hidden});
@@ -233,30 +253,72 @@ std::string HeapDamage() {
   Damage.clear();
   return damage;
 }
-const std::vector<std::string>& Opens() { return OpenLog; }
+std::vector<std::string> Opens() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return OpenLog;
+}
+std::vector<std::string> AheadOpens() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return AheadLog;
+}
+int AheadOpenNow() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return AheadOpenCount;
+}
+int MostAheadAtOnce() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return MostAhead;
+}
 const std::vector<std::string>& DirectoryOpens() { return DirectoryLog; }
 int MostOpenAtOnce() { return MostOpen; }
-int OpenNow() { return static_cast<int>(Handles.size()); }
+int OpenNow() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return static_cast<int>(Handles.size()) - AheadOpenCount;
+}
 
 }  // namespace fake
 
 void PlatformStartUp(int*, char***) {}
 
 int PlatformOpen(const char* path) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
   OpenLog.push_back(path);
   if (Files.count(path) == 0) return -1;
   int handle = NextHandle++;
   Handles[handle].path = path;
-  if (static_cast<int>(Handles.size()) > MostOpen)
-    MostOpen = static_cast<int>(Handles.size());
+  int open = static_cast<int>(Handles.size()) - AheadOpenCount;
+  if (open > MostOpen) MostOpen = open;
   return handle;
 }
 
+int PlatformOpenAhead(const char* path, std::size_t limit, long* size) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  if (Files.count(path) == 0 || Directories.count(path) != 0 ||
+      Specials.count(path) != 0 || Files[path].size() > limit)
+    return -1;
+  AheadLog.push_back(path);
+  int handle = NextHandle++;
+  Handles[handle].path = path;
+  if (++AheadOpenCount > MostAhead) MostAhead = AheadOpenCount;
+  *size = static_cast<long>(Files[path].size());
+  return handle;
+}
+
+void PlatformCloseAhead(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  Handles.erase(handle);
+  AheadOpenCount--;
+}
+
+int PlatformProcessors() { return Processors; }
+
 int PlatformIsFile(const char* path) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
   return Files.count(path) != 0 && Directories.count(path) == 0;
 }
 
 long PlatformRead(int handle, char* buffer, std::size_t size) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
   Reads++;
   auto open = Handles.find(handle);
   if (open == Handles.end()) return -1;
@@ -277,6 +339,7 @@ long PlatformRead(int handle, char* buffer, std::size_t size) {
 }
 
 int PlatformAtEnd(int handle, long total) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
   AtEndAsks++;
   auto open = Handles.find(handle);
   if (open == Handles.end()) return -1;
@@ -287,7 +350,10 @@ int PlatformAtEnd(int handle, long total) {
   return size >= 0 && size == total ? 1 : 0;
 }
 
-void PlatformClose(int handle) { Handles.erase(handle); }
+void PlatformClose(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  Handles.erase(handle);
+}
 
 int PlatformOpenDirectory(const char* path) {
   DirectoryLog.push_back(path);

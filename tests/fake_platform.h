@@ -41,6 +41,13 @@ void AddOpenableDirectory(const std::string& path);
 // opened. Otherwise the end is that of its bytes.
 void SetKnownSize(const std::string& path, long size);
 
+// Makes `path` a file that is not regular (a FIFO, a device): the walk
+// opens and reads it as any other, reading ahead never opens it.
+void AddSpecialFile(const std::string& path, const std::string& bytes);
+
+// The processors the host says the process may use; 1 until Reset.
+void SetProcessors(int count);
+
 // Reads made since Reset, those that hit the end of the file included, and
 // how often the host was asked whether a read was at the end.
 long ReadCount();
@@ -90,8 +97,14 @@ long MemoLiveBlocks();
 // when nothing did.
 std::string HeapDamage();
 
-// Every path opened (or tried), in order.
-const std::vector<std::string>& Opens();
+// Every path opened (or tried) by PlatformOpen, in order; a copy, since
+// reading ahead may run meanwhile.
+std::vector<std::string> Opens();
+// The paths opened by PlatformOpenAhead (the open succeeded), in order.
+std::vector<std::string> AheadOpens();
+// Handles from PlatformOpenAhead not closed yet, and the most at once.
+int AheadOpenNow();
+int MostAheadAtOnce();
 // Every directory listed (or tried), in order.
 const std::vector<std::string>& DirectoryOpens();
 // The most files open at the same time since Reset.

@@ -51,6 +51,7 @@ shows foo /dev/null foo
 shows -x /dev/null -x
 shows 0 /dev/null -t0 ok.c
 shows x /dev/null -lx ok.c
+shows x /dev/null --jobs=x ok.c
 shows "" /dev/null many.c
 shows "" /dev/full ok.c
 mkdir "$scratch/dir"

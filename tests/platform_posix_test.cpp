@@ -3,15 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform.h"
@@ -158,6 +162,84 @@ TEST_F(PlatformPosix, OpensWhenTheFilesWaitingToBeClosedHoldEveryHandle) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   for (int i = 0; i < 200; i++) EXPECT_EQ(read[i], "one\n") << i;
   for (int handle : listed) EXPECT_GE(handle, 0);
+}
+
+// Reading ahead opens regular files only, and opens nothing else at all: a
+// FIFO's writer that waits for a reader is still waiting afterwards.
+TEST_F(PlatformPosix, OnlyRegularFilesAreOpenedAhead) {
+  std::string plain = Make("plain.h", "plain\n");
+  std::string fifo = dir_ + "/pipe.h";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  made_.push_back(fifo);
+  std::string link = dir_ + "/link.h";
+  ASSERT_EQ(symlink(plain.c_str(), link.c_str()), 0);
+  made_.push_back(link);
+  std::atomic<bool> writing{false};
+  std::thread writer([&] {
+    int fd = open(fifo.c_str(), O_WRONLY);  // waits for a reader
+    writing = true;
+    if (fd >= 0) close(fd);
+  });
+  long size = -1;
+  int handle = PlatformOpenAhead(plain.c_str(), 100, &size);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(size, 6);
+  char buffer[16];
+  EXPECT_EQ(PlatformRead(handle, buffer, sizeof buffer), 6);
+  PlatformCloseAhead(handle);
+  EXPECT_FALSE(IsOpen(handle));
+  handle = PlatformOpenAhead(link.c_str(), 100, &size);
+  EXPECT_GE(handle, 0);
+  if (handle >= 0) PlatformCloseAhead(handle);
+  for (const std::string& path :
+       {fifo, std::string("/dev/null"), std::string("/dev/tty"), dir_,
+        dir_ + "/missing.h"})
+    EXPECT_EQ(PlatformOpenAhead(path.c_str(), 100, &size), -1) << path;
+  EXPECT_EQ(PlatformOpenAhead(plain.c_str(), 5, &size), -1) << "too large";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(writing) << "the FIFO was opened";
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets it go
+  writer.join();
+  close(reader);
+}
+
+// When the walk runs short of handles while readers ahead hold some, its
+// open waits for them to be closed, and from then on nothing is opened
+// ahead. Ends the process: 0 when all of that holds. Run in a process of
+// its own, with no file of an earlier test waiting to be closed.
+[[noreturn]] void HandBack(const std::string& path) {
+  struct rlimit few;
+  int lowest = open("/dev/null", O_RDONLY);
+  if (lowest < 0 || getrlimit(RLIMIT_NOFILE, &few) != 0) _exit(10);
+  close(lowest);
+  few.rlim_cur = static_cast<rlim_t>(lowest) + 4;
+  if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(11);
+  long size;
+  std::vector<int> ahead;
+  for (int handle; (handle = PlatformOpenAhead(path.c_str(), 100, &size)) >= 0;)
+    ahead.push_back(handle);
+  if (ahead.empty()) _exit(12);
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int handle : ahead) PlatformCloseAhead(handle);
+  });
+  int handle = PlatformOpen(path.c_str());
+  reader.join();
+  if (handle < 0) _exit(13);
+  if (PlatformOpenAhead(path.c_str(), 100, &size) != -1) _exit(14);
+  _exit(0);
+}
+
+TEST_F(PlatformPosix, TheWalkGetsTheHandlesHeldAhead) {
+  std::string path = Make("one.h", "one\n");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(HandBack(path), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PlatformPosix, TheProcessorsAreThoseItMayRunOn) {
+  cpu_set_t set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  EXPECT_EQ(PlatformProcessors(), CPU_COUNT(&set));
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ done
 extra=$(comm -23 <(printf '%s\n' "$native_asked") <(printf '%s\n' "$whole_asked"))
 [ -z "$extra" ] || fail "the native run asks for packages the whole run does not: $extra"
 grep -qx '== the stages that would run: tests' <<<"$native" || fail "the native run's stages are not the suite alone"
-grep -qx '== the stages that would run: format tests windows package sanitize fuzz' <<<"$whole" ||
-  fail "the whole run's stages are not all six"
+grep -qx '== the stages that would run: format tests windows package sanitize threads fuzz' <<<"$whole" ||
+  fail "the whole run's stages are not all seven"
 # The README names the native run's packages: the same ones.
 readme=$(tr '\n' ' ' <"$top/README.md" | grep -o 'installs only what those need: `[^`]*`' | cut -d'`' -f2 |
   tr ' ' '\n' | sed '/^$/d' | sort)

@@ -5,7 +5,10 @@
 // --long-lines switched on part-way, names in other cases and with
 // backslashes, and lines that only one of the line rules reads whole; and
 // with search directories added part-way, headers in them and beside the
-// sources. Output, messages and status must be the same.
+// sources. Then the program on one thread against the program with threads
+// that read ahead, on the same trees with named pipes among the headers,
+// each tree run several times. Output, messages and status must be the
+// same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -82,9 +85,11 @@ std::string Body(Random& r, bool modes = false) {
 }
 
 // With `search`, a header may stand in one of two search directories as
-// well as, or in place of, beside the sources.
+// well as, or in place of, beside the sources. With `pipes`, some headers
+// beside the sources are named pipes that nobody writes.
 std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args,
-                            bool modes = false, bool search = false) {
+                            bool modes = false, bool search = false,
+                            bool pipes = false) {
   std::vector<e2e::File> files;
   for (const char* name : HEADERS) {
     std::string n = name;
@@ -97,6 +102,10 @@ std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args,
     if (n == "gone.h") continue;
     if (n == "dir.h") {
       files.push_back({n, "", e2e::DIRECTORY});
+      continue;
+    }
+    if (pipes && r.OneIn(5)) {
+      files.push_back({n, "", e2e::FIFO});
       continue;
     }
     if (!r.OneIn(search ? 2 : 6)) files.push_back({n, Body(r, modes)});
@@ -177,6 +186,40 @@ TEST(Differential, CachedAndFreshReadingsAgreeWithTheModes) {
 
 TEST(Differential, CachedAndFreshReadingsAgreeAsTheSearchListGrows) {
   CompareOnTrees(true, true);
+}
+
+// One thread against seven readers beside the walk, three runs of each
+// tree, with the modes and search directories on some: whatever the
+// readers' timing, the same bytes.
+TEST(Differential, OneThreadAndThreadsReadingAheadAgree) {
+  SKIP_UNLESS_POSIX();  // the Windows build reads on one thread
+  std::uint64_t trees = std::getenv("INCSIFT_RUN_UNDER") != nullptr ? 10 : 150;
+  int differing = 0;
+  for (std::uint64_t seed = 1; seed <= trees && differing < 3; seed++) {
+    Random r{seed};
+    std::vector<std::string> args;
+    std::vector<e2e::File> files =
+        Tree(r, &args, seed % 2 == 0, seed % 3 == 0, true);
+    std::vector<std::string> alone = {"--jobs=1"}, together = {"--jobs=8"};
+    alone.insert(alone.end(), args.begin(), args.end());
+    together.insert(together.end(), args.begin(), args.end());
+    e2e::Result one = e2e::Run(e2e::Binary(), files, alone, e2e::CAPTURED);
+    for (int run = 0; run < 3; run++) {
+      e2e::Result many =
+          e2e::Run(e2e::Binary(), files, together, e2e::CAPTURED);
+      bool same = one.out == many.out && one.err == many.err &&
+                  one.status == many.status;
+      EXPECT_TRUE(same) << "seed " << seed << "\n--- one thread:\n"
+                        << e2e::Visible(one.out) << e2e::Visible(one.err)
+                        << one.status << "\n--- readers:\n"
+                        << e2e::Visible(many.out) << e2e::Visible(many.err)
+                        << many.status;
+      if (!same) {
+        differing++;
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ const std::string HELP =
     "                with --output, a rule that remakes FILE when a file it "
     "read\n"
     "                changes\n"
+    "  --jobs=N      read files on N threads (default: the processors this\n"
+    "                process may use, at most 4); for the whole run\n"
     "  --help        write this text and stop\n"
     "  --version     write the version and stop\n"
     "\n"

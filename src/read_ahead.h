@@ -1,0 +1,69 @@
+// Reading ahead: while the walk stays serial, threads of their own open and
+// read the regular files that it will need, so that it takes their bytes
+// from memory instead of waiting for the host.
+//
+// The contract. Every call below is made by the walk's thread, which owns
+// the program's state; the readers touch only the buffers they fill and
+// the queue of names, under this module's lock, and call the host only
+// through PlatformOpenAhead, PlatformRead and PlatformCloseAhead. A name
+// is read ahead at most once a run and its bytes are taken at most once; a
+// name that is not read ahead, or not read yet when the walk comes to it,
+// or that is no regular file, is the walk's to open as ever. So the walk
+// reads the same bytes, and writes the same output and messages in the
+// same order, whatever the readers do and whenever they do it. At most
+// READ_AHEAD_BYTES of the files read and not yet taken are held (each
+// reader may add one file beyond), and each reader holds at most one
+// handle.
+#ifndef INCSIFT_READ_AHEAD_H
+#define INCSIFT_READ_AHEAD_H
+
+#include <cstddef>
+#include <cstdint>
+
+// The bytes held ahead of the walk before the readers wait, and the largest
+// file read ahead: a larger one is left to the walk.
+const std::size_t READ_AHEAD_BYTES = 512 * 1024;
+const std::size_t READ_AHEAD_FILE_LIMIT = 256 * 1024;
+
+// The most threads that may read: the walk's and the readers'.
+const int READ_AHEAD_THREADS_LIMIT = 64;
+
+// Whether this build can read ahead at all: a host without threads
+// (Windows as built here) cannot, and StartReadAhead starts nothing.
+int CanReadAhead();
+
+// Starts `threads` - 1 readers beside the walk; with 1 or fewer, or where
+// no thread can be started, none, and the calls below do nothing.
+void StartReadAhead(int threads);
+
+// A source that the walk will scan, in the order the walk will come to it:
+// read after the names listed meanwhile, and only while less than half of
+// the bytes ahead are held.
+void ReadAheadSource(const char* path);
+
+// A name of `length` bytes that the walk has just met in an include line,
+// and will open unless it was read before: queued for reading in the
+// order of the calls. The one call the walk makes when it lists a name.
+void ReadAheadInclude(const char* name, std::size_t length);
+
+// A file's bytes, read ahead and taken by the walk.
+struct AheadBytes {
+  char* bytes;
+  std::size_t length;
+};
+
+// Takes the whole of `path` as read ahead: returns 1 with its bytes, which
+// are the walk's until ReleaseReadAhead; or 0 when the walk is to open it
+// itself (the name was not queued, or taken before, or is no regular file,
+// or could not be read ahead). Waits while a reader is reading it; a name
+// still queued is taken from the queue, so that it is never read twice.
+int TakeReadAhead(const char* path, AheadBytes* taken);
+
+// Frees the bytes taken, and with them room for the readers.
+void ReleaseReadAhead(AheadBytes* taken);
+
+// Stops the readers, waits for them and frees everything not taken. Bytes
+// taken must have been released.
+void StopReadAhead();
+
+#endif

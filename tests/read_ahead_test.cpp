@@ -1,0 +1,250 @@
+#include "read_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_platform.h"
+#include "incsift.h"
+#include "program_state.h"
+#include "text_file.h"
+
+namespace {
+
+class ReadAhead : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProgramState(); }
+  void TearDown() override {
+    StopReadAhead();
+    ResetProgramState();
+  }
+};
+
+// What the walk reads of `path` through a text file, line by line, or
+// "can't open".
+std::string ReadThrough(const char* path) {
+  TextFile file;
+  if (!OpenTextFile(&file, path)) return "can't open";
+  std::string read;
+  for (;;) {
+    char* line;
+    if (ReadLine(&file, &line) != LINE_OK) break;
+    read += line;
+    read += "|";
+  }
+  CloseTextFile(&file);
+  return read;
+}
+
+// Waits, for at most ten seconds, until `done` holds.
+template <typename Condition>
+bool Eventually(Condition done) {
+  for (int i = 0; i < 10000 && !done(); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return done();
+}
+
+std::map<std::string, int> Counted(const std::vector<std::string>& paths) {
+  std::map<std::string, int> counts;
+  for (const std::string& path : paths) counts[path]++;
+  return counts;
+}
+
+std::string Lines(int n, char fill) {
+  std::string bytes;
+  for (int i = 0; i < n; i++) bytes += std::string(1 + i % 50, fill) + "\r\n";
+  return bytes;
+}
+
+// Every kind of name the walk may list: regular files of many sizes (one
+// larger than a text block), empty, missing, a directory, files that are
+// no regular ones, and one too large to be read ahead.
+std::vector<std::string> AddMixedTree() {
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; i++) {
+    std::string name = "h" + std::to_string(i) + ".h";
+    names.push_back(name);
+    switch (i % 6) {
+      case 0:
+        fake::AddFile(name, Lines(i * 10, 'a' + i % 26));
+        break;
+      case 1:
+        fake::AddFile(name, "");
+        break;
+      case 2:
+        break;  // missing
+      case 3:
+        fake::AddSpecialFile(name, "from the pipe\n");
+        break;
+      case 4:
+        fake::AddOpenableDirectory(name);
+        break;
+      default:
+        fake::AddFile(name, Lines(400, 'z') + "\x1a" + "after the end\n");
+    }
+  }
+  fake::AddFile("big.h", std::string(READ_AHEAD_FILE_LIMIT + 1, 'b'));
+  names.push_back("big.h");
+  return names;
+}
+
+TEST_F(ReadAhead, TheWalkReadsWhatItWouldReadItselfAndEachFileIsOpenedOnce) {
+  std::vector<std::string> names = AddMixedTree();
+  std::vector<std::string> alone;
+  for (const std::string& name : names)
+    alone.push_back(ReadThrough(name.c_str()));
+  for (int threads : {2, 5}) {
+    fake::Reset();
+    AddMixedTree();
+    StartReadAhead(threads);
+    for (const std::string& name : names)
+      ReadAheadInclude(name.c_str(), name.size());
+    // With more readers the walk waits until every regular file is read
+    // ahead, so that it takes them all from memory; with fewer it races
+    // them.
+    if (threads == 5) {
+      ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 30; }));
+    }
+    std::map<std::string, int> walked;
+    for (std::size_t i = 0; i < names.size(); i++) {
+      EXPECT_EQ(ReadThrough(names[i].c_str()), alone[i]) << names[i];
+      // A second reading of a name is the walk's own.
+      if (i % 7 == 0) {
+        EXPECT_EQ(ReadThrough(names[i].c_str()), alone[i]) << names[i];
+        walked[names[i]]--;
+      }
+    }
+    StopReadAhead();
+    for (const auto& opened : Counted(fake::Opens()))
+      walked[opened.first] += opened.second;
+    std::map<std::string, int> ahead = Counted(fake::AheadOpens());
+    for (std::size_t i = 0; i < names.size(); i++) {
+      const std::string& name = names[i];
+      EXPECT_EQ(ahead[name] + walked[name], 1) << name << " on " << threads;
+      // No special file nor any other that cannot be read ahead is opened
+      // ahead.
+      if (i % 6 >= 2 && i % 6 <= 4) {
+        EXPECT_EQ(ahead[name], 0) << name;
+      }
+    }
+    EXPECT_EQ(ahead["big.h"], 0);
+    EXPECT_EQ(fake::AheadOpenNow(), 0);
+    EXPECT_EQ(fake::OpenNow(), 0);
+  }
+}
+
+TEST_F(ReadAhead, EveryNameQueuedIsReadAheadWithinTheBudget) {
+  // Forty files of 100 KiB, more than the budget holds: none is taken at
+  // first, and the readers stop short of the budget; as the walk takes
+  // them, every one is read ahead in the end.
+  const std::size_t SIZE = 100 * 1024;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; i++) {
+    names.push_back("f" + std::to_string(i) + ".h");
+    fake::AddFile(names.back(),
+                  std::string(SIZE, static_cast<char>('a' + i % 26)) + "\n");
+  }
+  const int THREADS = 4;
+  StartReadAhead(THREADS);
+  for (const std::string& name : names)
+    ReadAheadInclude(name.c_str(), name.size());
+  std::size_t most = READ_AHEAD_BYTES + (THREADS - 1) * (SIZE + 1);
+  ASSERT_TRUE(Eventually([&] {
+    return fake::AheadOpens().size() * (SIZE + 1) >= READ_AHEAD_BYTES;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_LE(fake::AheadOpens().size() * (SIZE + 1), most);
+  EXPECT_LE(fake::MostAheadAtOnce(), THREADS - 1);
+  for (const std::string& name : names) {
+    // Each name is waited for, so that none is left to the walk.
+    ASSERT_TRUE(Eventually([&] {
+      std::vector<std::string> ahead = fake::AheadOpens();
+      return Counted(ahead)[name] == 1;
+    })) << name
+        << " was never read ahead";
+    AheadBytes taken;
+    ASSERT_TRUE(TakeReadAhead(name.c_str(), &taken)) << name;
+    EXPECT_EQ(taken.length, SIZE + 1);
+    EXPECT_EQ(taken.bytes[SIZE - 1], name == "f0.h" ? 'a' : taken.bytes[0]);
+    ReleaseReadAhead(&taken);
+    EXPECT_FALSE(TakeReadAhead(name.c_str(), &taken)) << "taken twice";
+  }
+  EXPECT_TRUE(fake::Opens().empty());
+}
+
+TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
+  for (const char* name : {"a.c", "b.c", "x.h"}) fake::AddFile(name, name);
+  StartReadAhead(3);
+  ReadAheadSource("a.c");
+  ReadAheadSource("b.c");
+  ReadAheadInclude("a.c", 3);
+  ReadAheadInclude("x.h", 3);
+  ReadAheadSource("x.h");
+  ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 3; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::map<std::string, int> ahead = Counted(fake::AheadOpens());
+  EXPECT_EQ(ahead,
+            (std::map<std::string, int>{{"a.c", 1}, {"b.c", 1}, {"x.h", 1}}));
+  EXPECT_EQ(ReadThrough("b.c"), "b.c|");
+  EXPECT_TRUE(fake::Opens().empty());
+}
+
+TEST_F(ReadAhead, OneThreadStartsNoReaderAndTheWalkOpensEverything) {
+  fake::AddFile("a.h", "a\n");
+  StartReadAhead(1);
+  ReadAheadInclude("a.h", 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadThrough("a.h"), "a|");
+  EXPECT_TRUE(fake::AheadOpens().empty());
+  EXPECT_EQ(fake::Opens(), std::vector<std::string>{"a.h"});
+}
+
+// The whole program with readers beside it: the same output and messages
+// as on one thread, and no file opened twice where one thread opens it
+// once.
+TEST_F(ReadAhead, TheProgramWritesTheSameWithReaders) {
+  auto tree = [] {
+    fake::AddFile("a.c",
+                  "#include \"x.h\"\n#include \"gone.h\"\n#include \"p.h\"\n");
+    fake::AddFile("b.c", "#include \"y.h\"\n#include \"a.c\"\n");
+    fake::AddFile("s.asm", "include x.h\ninclude m.inc\n");
+    fake::AddFile("x.h", "#include \"y.h\"\n#include \"z.h\"\ninclude m.inc\n");
+    fake::AddFile("y.h", "#include \"x.h\"\n");
+    fake::AddFile("z.h", Lines(300, 'z'));
+    fake::AddFile("m.inc", "include x.h\n");
+    fake::AddSpecialFile("p.h", "#include \"q.h\"\n");
+    fake::AddFile("q.h", "");
+    fake::AddFile("bad.c", "#include \"z.h\"\n" + std::string(300, 'q') + "\n");
+  };
+  auto run = [&](const char* jobs) {
+    ResetProgramState();
+    tree();
+    std::vector<std::string> copies = {
+        "incsift", jobs,           "a.c", "b.c",   "s.asm", "-l30",
+        "a.c",     "--long-lines", "b.c", "bad.c", "a.c"};
+    std::vector<char*> argv;
+    for (std::string& arg : copies) argv.push_back(&arg[0]);
+    int status = ProgramEntry(static_cast<int>(argv.size()), argv.data());
+    return std::make_pair(
+        fake::Output() + fake::Errors() + std::to_string(status),
+        Counted(fake::Opens()));
+  };
+  auto alone = run("--jobs=1");
+  for (int i = 0; i < 20; i++) {
+    auto together = run("--jobs=6");
+    EXPECT_EQ(together.first, alone.first);
+    std::map<std::string, int> ahead = Counted(fake::AheadOpens());
+    for (const auto& opened : alone.second) {
+      EXPECT_EQ(together.second[opened.first] + ahead[opened.first],
+                opened.second)
+          << opened.first;
+    }
+    EXPECT_EQ(ahead["p.h"], 0);
+  }
+}
+
+}  // namespace
