@@ -27,9 +27,9 @@ enum State : std::uint8_t {
 enum Queue { INCLUDES = 0, SOURCES = 1, QUEUES = 2 };
 
 struct Entry {
-  char* name;   // a copy of its own, set before it is queued
-  char* bytes;  // once READ, until taken
-  std::size_t length;
+  const char* name;  // a copy in NameChunks, set before it is queued
+  char* bytes;       // once READ, until taken
+  std::uint32_t length;
   std::uint32_t hash;
   std::uint8_t state;
 };
@@ -78,6 +78,12 @@ std::thread* Readers = nullptr;
 int ReaderCount = 0;
 std::uint32_t* Table = nullptr;  // entry index + 1, or 0 for free
 std::size_t TableSize = 0;       // a power of two, at least twice EntryCount
+// The copies of the names, in chunks that never move: a name is written
+// before its entry is queued, and read by the readers from then on.
+const std::size_t NAME_CHUNK = 64 * 1024;
+char** NameChunks = nullptr;
+std::size_t NameChunkCount = 0, NameChunkCapacity = 0;
+std::size_t ChunkUsed = 0, ChunkSize = 0;  // of the last chunk
 
 std::uint32_t Hash(const char* name, std::size_t length) {
   std::uint32_t hash = 2166136261u;
@@ -128,6 +134,27 @@ int GrowTable() {
   return 1;
 }
 
+// Stores the `length` bytes of `name` and a NUL in the chunks. Returns
+// where, or null when memory is out.
+const char* StoreName(const char* name, std::size_t length) {
+  if (ChunkSize - ChunkUsed < length + 1) {
+    std::size_t size = length + 1 > NAME_CHUNK ? length + 1 : NAME_CHUNK;
+    if (!Reserve(reinterpret_cast<void**>(&NameChunks), &NameChunkCapacity,
+                 NameChunkCount + 1, sizeof(char*)))
+      return nullptr;
+    char* chunk = static_cast<char*>(std::malloc(size));
+    if (chunk == nullptr) return nullptr;
+    NameChunks[NameChunkCount++] = chunk;
+    ChunkUsed = 0;
+    ChunkSize = size;
+  }
+  char* copy = NameChunks[NameChunkCount - 1] + ChunkUsed;
+  std::memcpy(copy, name, length);
+  copy[length] = '\0';
+  ChunkUsed += length + 1;
+  return copy;
+}
+
 // Queues `name` unless it was queued before in the run. Without the memory
 // for it, it is not read ahead.
 void Enqueue(const char* name, std::size_t length, Queue queue) {
@@ -136,20 +163,17 @@ void Enqueue(const char* name, std::size_t length, Queue queue) {
   if (2 * (EntryCount + 1) > TableSize && !GrowTable()) return;
   std::size_t position = Place(name, length, hash);
   if (Table[position] != 0) return;
-  char* copy = static_cast<char*>(std::malloc(length + 1));
+  if (length > READ_AHEAD_FILE_LIMIT) return;  // no file has such a name
+  const char* copy = StoreName(name, length);
   if (copy == nullptr) return;
-  std::memcpy(copy, name, length);
-  copy[length] = '\0';
   {
     std::lock_guard<std::mutex> hold(Lock);
     if (!Reserve(reinterpret_cast<void**>(&Entries), &EntryCapacity,
                  EntryCount + 1, sizeof(Entry)) ||
         !Reserve(
             reinterpret_cast<void**>(&Queued[queue]), &QueueCapacity[queue],
-            QueueHead[queue] + QueueCount[queue] + 1, sizeof(std::uint32_t))) {
-      std::free(copy);
-      return;
-    }
+            QueueHead[queue] + QueueCount[queue] + 1, sizeof(std::uint32_t)))
+      return;  // the copy stays unused in its chunk
     Entries[EntryCount] = Entry{copy, nullptr, 0, hash, QUEUED};
     Queued[queue][QueueHead[queue] + QueueCount[queue]++] =
         static_cast<std::uint32_t>(EntryCount);
@@ -253,7 +277,7 @@ void ReadAhead() {
     Entry& entry = Entries[id];
     if (bytes != nullptr) {
       entry.bytes = bytes;
-      entry.length = length;
+      entry.length = static_cast<std::uint32_t>(length);
       entry.state = READ;
       BytesHeld += length;
     } else {
@@ -353,10 +377,12 @@ void StopReadAhead() {
   std::free(Readers);
   Readers = nullptr;
   ReaderCount = 0;
-  for (std::size_t id = 0; id < EntryCount; id++) {
-    std::free(Entries[id].bytes);
-    std::free(Entries[id].name);
-  }
+  for (std::size_t id = 0; id < EntryCount; id++) std::free(Entries[id].bytes);
+  for (std::size_t i = 0; i < NameChunkCount; i++) std::free(NameChunks[i]);
+  std::free(NameChunks);
+  NameChunks = nullptr;
+  NameChunkCount = NameChunkCapacity = 0;
+  ChunkUsed = ChunkSize = 0;
   std::free(Entries);
   Entries = nullptr;
   EntryCount = EntryCapacity = 0;

@@ -208,25 +208,38 @@ TEST_F(PlatformPosix, OnlyRegularFilesAreOpenedAhead) {
 // ahead. Ends the process: 0 when all of that holds. Run in a process of
 // its own, with no file of an earlier test waiting to be closed.
 [[noreturn]] void HandBack(const std::string& path) {
-  struct rlimit few;
+  // The reader starts before the limit is lowered and ends after it is
+  // raised again: a sanitizer's checks where a thread starts and ends may
+  // want handles of their own.
+  std::vector<int> ahead;
+  std::atomic<int> step{0};
+  std::thread reader([&] {
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int handle : ahead) PlatformCloseAhead(handle);
+    while (step != 3) std::this_thread::yield();
+  });
+  while (step != 1) std::this_thread::yield();
+  struct rlimit saved, few;
   int lowest = open("/dev/null", O_RDONLY);
-  if (lowest < 0 || getrlimit(RLIMIT_NOFILE, &few) != 0) _exit(10);
+  if (lowest < 0 || getrlimit(RLIMIT_NOFILE, &saved) != 0) _exit(10);
+  few = saved;
   close(lowest);
   few.rlim_cur = static_cast<rlim_t>(lowest) + 4;
   if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(11);
   long size;
-  std::vector<int> ahead;
   for (int handle; (handle = PlatformOpenAhead(path.c_str(), 100, &size)) >= 0;)
     ahead.push_back(handle);
-  if (ahead.empty()) _exit(12);
-  std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (int handle : ahead) PlatformCloseAhead(handle);
-  });
+  if (ahead.empty()) _exit(12);  // no handle for the test to hold
+  step = 2;
   int handle = PlatformOpen(path.c_str());
+  int later = PlatformOpenAhead(path.c_str(), 100, &size);
+  if (setrlimit(RLIMIT_NOFILE, &saved) != 0) _exit(15);
+  step = 3;
   reader.join();
   if (handle < 0) _exit(13);
-  if (PlatformOpenAhead(path.c_str(), 100, &size) != -1) _exit(14);
+  if (later != -1) _exit(14);
   _exit(0);
 }
 
