@@ -16,7 +16,14 @@ incsift, floor, ...), each run started directly rather than through a shell,
 so that a drift in the machine's speed weighs on both alike: the median of
 the ratios pair by pair, of wall time and of CPU time.
 
-Usage: bench/bench.py [--incsift PATH] [--quick]
+With --read-ahead it times incsift's threads that read ahead instead
+(--jobs): the large tree on 1 to 8 threads against the floor, in pairs;
+--jobs=1 against the program before reading ahead (--before PATH, an
+incsift built from an earlier commit), and both against the default on a
+tree of 100,000 small sources; with the peak memory of each, and a check
+that every count of threads writes the same bytes.
+
+Usage: bench/bench.py [--incsift PATH] [--quick] [--read-ahead [--before PATH]]
 Needs: hyperfine, makedepend (Debian xutils-dev), gcc, GNU time, python3.
 """
 import argparse
@@ -353,6 +360,69 @@ def hostile_memory(root, incsift):
     os.chmod(os.path.join(d, "locked"), 0o755)
 
 
+def peak_rss_argv(argv, directory):
+    """Peak RSS in KiB of one run of argv, started without a shell (a
+    command line of 100,000 names is too long for one)."""
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=directory,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                         text=True, check=True)
+    return int(out.stderr.strip().splitlines()[-1])
+
+
+def output_of(argv, directory):
+    done = subprocess.run(argv, cwd=directory, capture_output=True)
+    return done.stdout, done.stderr, done.returncode
+
+
+def read_ahead(root, incsift, before, floor, runs):
+    """--jobs on the large tree against the floor, and on a tree of 100,000
+    sources against one thread; every figure from interleaved pairs."""
+    large = os.path.join(root, "large")
+    generate(large, "--sources", 2000, "--headers", 1000, "--levels", 3,
+             "--includes", 7)
+    srcs = sources_of(large)
+    files = sorted(f for f in os.listdir(large) if f.endswith((".c", ".h")))
+    alone = [incsift, "--jobs=1", "-l0"] + srcs
+    reference = output_of(alone, large)
+    floor_argv = [floor, str(len(reference[0]))] + files
+    print("\n## Reading ahead: the large tree, %d sources and %d files" % (
+        len(srcs), len(files)))
+    print("| run | median | floor's median | x floor, in pairs | CPU x floor | "
+          "peak RSS | output as --jobs=1 |")
+    print("|---|---|---|---|---|---|---|")
+    for jobs in (None, 1, 2, 3, 4, 6, 8):
+        option = ["--jobs=%d" % jobs] if jobs else []
+        argv = [incsift] + option + ["-l0"] + srcs
+        same = output_of(argv, large) == reference
+        a, b, wall, cpu = paired(argv, floor_argv, large, runs)
+        print("| %s | %.4f s | %.4f s | %.2f | %.2f | %d KiB | %s |" % (
+            "--jobs=%d" % jobs if jobs else "default", a, b, wall, cpu,
+            peak_rss_argv(argv, large), "yes" if same else "NO"))
+    if before:
+        a, b, wall, cpu = paired(alone, [before, "-l0"] + srcs, large, runs)
+        print("--jobs=1 against the program before reading ahead, in pairs: "
+              "%.4f s against %.4f s, %.2f (CPU %.2f); peak RSS %d KiB "
+              "against %d KiB" % (a, b, wall, cpu, peak_rss_argv(alone, large),
+                                  peak_rss_argv([before, "-l0"] + srcs, large)))
+
+    many = os.path.join(root, "many")
+    generate(many, "--sources", 100000, "--headers", 1000, "--levels", 3,
+             "--includes", 2)
+    srcs = sources_of(many)
+    base = ([before] if before else [incsift, "--jobs=1"]) + ["-l0"] + srcs
+    threaded = [incsift, "-l0"] + srcs
+    same = output_of(base, many) == output_of(threaded, many)
+    a, b, wall, cpu = paired(base, threaded, many, max(3, runs // 3))
+    print("\n## Reading ahead: 100,000 sources, 1,000 headers, closures of 2 "
+          "to 14 names")
+    print("%s against the default: %.3f s against %.3f s, %.2f times as fast "
+          "(in pairs; CPU %.2f); peak RSS %d KiB against %d KiB; the same "
+          "output: %s" % (
+              "the program before reading ahead" if before else "--jobs=1",
+              a, b, wall, cpu, peak_rss_argv(base, many),
+              peak_rss_argv(threaded, many), "yes" if same else "NO"))
+
+
 def machine():
     """One line on what the figures were measured on."""
     cpu = "unknown processor"
@@ -378,8 +448,24 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--incsift", default=os.path.join(HERE, "..", "build", "incsift"))
     p.add_argument("--quick", action="store_true", help="fewer runs, no gcc on large trees")
+    p.add_argument("--read-ahead", action="store_true",
+                   help="time the threads that read ahead (--jobs) alone")
+    p.add_argument("--before", help="an incsift from before reading ahead")
     a = p.parse_args()
     incsift = os.path.abspath(a.incsift)
+    if a.read_ahead:
+        if not os.path.exists("/usr/bin/time"):
+            sys.exit("bench: /usr/bin/time is missing (Debian: time)")
+        print(machine())
+        print("load average before: %.1f %.1f %.1f" % os.getloadavg())
+        root = tempfile.mkdtemp(prefix="incsift-bench-")
+        try:
+            read_ahead(root, incsift, a.before and os.path.abspath(a.before),
+                       build_floor(root), 7 if a.quick else 21)
+        finally:
+            shutil.rmtree(root)
+        print("load average after: %.1f %.1f %.1f" % os.getloadavg())
+        return
     for tool in ("hyperfine", "makedepend", "gcc"):
         if shutil.which(tool) is None:
             sys.exit("bench: %s is missing (Debian: hyperfine, xutils-dev, gcc)" % tool)
