@@ -31,6 +31,8 @@ struct Entry {
   char* bytes;       // once READ, until taken
   std::uint32_t length;
   std::uint32_t hash;
+  std::uint32_t position;  // its place in its queue
+  std::uint8_t queue;
   std::uint8_t state;
 };
 
@@ -40,9 +42,15 @@ std::condition_variable Work;  // readers: a name queued, room, or stop
 std::condition_variable Read;  // the walk: a reader is done with a name
 Entry* Entries = nullptr;      // grows under Lock; readers keep indices
 std::size_t EntryCount = 0, EntryCapacity = 0;
-std::uint32_t* Queued[QUEUES] = {};  // entry indices, in order
-std::size_t QueueHead[QUEUES] = {}, QueueCount[QUEUES] = {},
-            QueueCapacity[QUEUES] = {};
+// Each queue holds entry indices in the order queued. The readers take
+// names from ReaderAt on, but none of the first LEAD that the walk has not
+// come to: those the walk will want before a reader could be done with
+// them, and it reads them itself rather than wait.
+std::uint32_t* Queued[QUEUES] = {};
+std::size_t QueueLength[QUEUES] = {}, QueueCapacity[QUEUES] = {};
+std::size_t ReaderAt[QUEUES] = {};
+std::size_t WalkAt[QUEUES] = {};  // one past the last the walk has had
+const std::size_t LEAD = 1;
 std::size_t BytesHeld = 0;  // read and not yet released
 bool Stopping = false;
 int Sleeping = 0;          // readers waiting on Work
@@ -170,14 +178,23 @@ void Enqueue(const char* name, std::size_t length, Queue queue) {
     std::lock_guard<std::mutex> hold(Lock);
     if (!Reserve(reinterpret_cast<void**>(&Entries), &EntryCapacity,
                  EntryCount + 1, sizeof(Entry)) ||
-        !Reserve(
-            reinterpret_cast<void**>(&Queued[queue]), &QueueCapacity[queue],
-            QueueHead[queue] + QueueCount[queue] + 1, sizeof(std::uint32_t)))
+        !Reserve(reinterpret_cast<void**>(&Queued[queue]),
+                 &QueueCapacity[queue], QueueLength[queue] + 1,
+                 sizeof(std::uint32_t)))
       return;  // the copy stays unused in its chunk
-    Entries[EntryCount] = Entry{copy, nullptr, 0, hash, QUEUED};
-    Queued[queue][QueueHead[queue] + QueueCount[queue]++] =
+    Entries[EntryCount] = Entry{copy,
+                                nullptr,
+                                0,
+                                hash,
+                                static_cast<std::uint32_t>(QueueLength[queue]),
+                                static_cast<std::uint8_t>(queue),
+                                QUEUED};
+    Queued[queue][QueueLength[queue]++] =
         static_cast<std::uint32_t>(EntryCount);
     EntryCount++;
+    // Readers that are all asleep get one of them up at once; the rest
+    // are woken when the walk opens its next file.
+    if (Sleeping == ReaderCount) Work.notify_one();
     Unannounced = true;
   }
   Table[position] = static_cast<std::uint32_t>(EntryCount);
@@ -202,15 +219,17 @@ int NextQueued(std::uint32_t* id) {
         queue == INCLUDES ? READ_AHEAD_BYTES : READ_AHEAD_BYTES / 2;
     if (BytesHeld >= room) continue;
     // Names that the walk took from the queue are passed over.
-    while (QueueCount[queue] > 0) {
-      std::uint32_t next = Queued[queue][QueueHead[queue]++];
-      QueueCount[queue]--;
-      if (QueueCount[queue] == 0) QueueHead[queue] = 0;
+    std::size_t at = ReaderAt[queue];
+    if (at < WalkAt[queue] + LEAD) at = WalkAt[queue] + LEAD;
+    for (; at < QueueLength[queue]; at++) {
+      std::uint32_t next = Queued[queue][at];
       if (Entries[next].state == QUEUED) {
+        ReaderAt[queue] = at + 1;
         *id = next;
         return 1;
       }
     }
+    ReaderAt[queue] = at;
   }
   return 0;
 }
@@ -342,6 +361,8 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
   }
   Entry& entry = Entries[id];
   std::uint8_t state = entry.state;
+  if (entry.position >= WalkAt[entry.queue])
+    WalkAt[entry.queue] = entry.position + std::size_t{1};
   if (state == QUEUED || state == READ) entry.state = TAKEN;
   if (state != READ) return 0;
   taken->bytes = entry.bytes;
@@ -389,7 +410,8 @@ void StopReadAhead() {
   for (int queue = 0; queue < QUEUES; queue++) {
     std::free(Queued[queue]);
     Queued[queue] = nullptr;
-    QueueHead[queue] = QueueCount[queue] = QueueCapacity[queue] = 0;
+    QueueLength[queue] = QueueCapacity[queue] = 0;
+    ReaderAt[queue] = WalkAt[queue] = 0;
   }
   BytesHeld = 0;
   std::free(Table);

@@ -8,7 +8,9 @@
 // through PlatformOpenAhead, PlatformRead and PlatformCloseAhead. A name
 // is read ahead at most once a run and its bytes are taken at most once; a
 // name that is not read ahead, or not read yet when the walk comes to it,
-// or that is no regular file, is the walk's to open as ever. So the walk
+// or that is no regular file, is the walk's to open as ever; the readers
+// leave it the name right after the last it came to, which it would want
+// before they could be done with it. So the walk
 // reads the same bytes, and writes the same output and messages in the
 // same order, whatever the readers do and whenever they do it. At most
 // READ_AHEAD_BYTES of the files read and not yet taken are held (each

@@ -104,10 +104,10 @@ TEST_F(ReadAhead, TheWalkReadsWhatItWouldReadItselfAndEachFileIsOpenedOnce) {
     for (const std::string& name : names)
       ReadAheadInclude(name.c_str(), name.size());
     // With more readers the walk waits until every regular file is read
-    // ahead, so that it takes them all from memory; with fewer it races
-    // them.
+    // ahead, so that it takes them all from memory but the first, which
+    // the readers leave to it; with fewer it races them.
     if (threads == 5) {
-      ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 30; }));
+      ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 29; }));
     }
     std::map<std::string, int> walked;
     for (std::size_t i = 0; i < names.size(); i++) {
@@ -137,10 +137,10 @@ TEST_F(ReadAhead, TheWalkReadsWhatItWouldReadItselfAndEachFileIsOpenedOnce) {
   }
 }
 
-TEST_F(ReadAhead, EveryNameQueuedIsReadAheadWithinTheBudget) {
+TEST_F(ReadAhead, TheReadersKeepWithinTheBudget) {
   // Forty files of 100 KiB, more than the budget holds: none is taken at
   // first, and the readers stop short of the budget; as the walk takes
-  // them, every one is read ahead in the end.
+  // them, each is read ahead or left to the walk, and none read twice.
   const std::size_t SIZE = 100 * 1024;
   std::vector<std::string> names;
   for (int i = 0; i < 40; i++) {
@@ -159,38 +159,64 @@ TEST_F(ReadAhead, EveryNameQueuedIsReadAheadWithinTheBudget) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_LE(fake::AheadOpens().size() * (SIZE + 1), most);
   EXPECT_LE(fake::MostAheadAtOnce(), THREADS - 1);
+  int fromMemory = 0;
   for (const std::string& name : names) {
-    // Each name is waited for, so that none is left to the walk.
-    ASSERT_TRUE(Eventually([&] {
-      std::vector<std::string> ahead = fake::AheadOpens();
-      return Counted(ahead)[name] == 1;
-    })) << name
-        << " was never read ahead";
     AheadBytes taken;
-    ASSERT_TRUE(TakeReadAhead(name.c_str(), &taken)) << name;
+    if (!TakeReadAhead(name.c_str(), &taken)) continue;  // the walk's own
+    fromMemory++;
     EXPECT_EQ(taken.length, SIZE + 1);
-    EXPECT_EQ(taken.bytes[SIZE - 1], name == "f0.h" ? 'a' : taken.bytes[0]);
+    EXPECT_EQ(taken.bytes[SIZE - 1], taken.bytes[0]);
     ReleaseReadAhead(&taken);
     EXPECT_FALSE(TakeReadAhead(name.c_str(), &taken)) << "taken twice";
   }
+  StopReadAhead();
+  std::map<std::string, int> ahead = Counted(fake::AheadOpens());
+  EXPECT_EQ(static_cast<int>(ahead.size()), fromMemory);
+  for (const auto& opened : ahead) EXPECT_EQ(opened.second, 1) << opened.first;
+  EXPECT_GE(fromMemory, 5);
   EXPECT_TRUE(fake::Opens().empty());
 }
 
+TEST_F(ReadAhead, NoNameQueuedIsDropped) {
+  // The walk takes none: the readers read every name but the first, which
+  // they leave to the walk as the one it would want before they could be
+  // done with it.
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; i++) {
+    names.push_back("n" + std::to_string(i) + ".h");
+    fake::AddFile(names.back(), names.back());
+  }
+  StartReadAhead(4);
+  for (const std::string& name : names)
+    ReadAheadInclude(name.c_str(), name.size());
+  ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 199; }))
+      << fake::AheadOpens().size() << " of 199 read ahead";
+  std::map<std::string, int> ahead = Counted(fake::AheadOpens());
+  EXPECT_EQ(ahead.count(names[0]), 0u);
+  for (std::size_t i = 1; i < names.size(); i++)
+    EXPECT_EQ(ahead[names[i]], 1) << names[i];
+}
+
 TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
-  for (const char* name : {"a.c", "b.c", "x.h"}) fake::AddFile(name, name);
+  for (const char* name : {"a.c", "b.c", "c.c", "x.h", "y.h"})
+    fake::AddFile(name, name);
   StartReadAhead(3);
   ReadAheadSource("a.c");
   ReadAheadSource("b.c");
+  ReadAheadSource("c.c");
   ReadAheadInclude("a.c", 3);
   ReadAheadInclude("x.h", 3);
+  ReadAheadInclude("y.h", 3);
   ReadAheadSource("x.h");
+  // The first of each queue is left to the walk.
   ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 3; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::map<std::string, int> ahead = Counted(fake::AheadOpens());
   EXPECT_EQ(ahead,
-            (std::map<std::string, int>{{"a.c", 1}, {"b.c", 1}, {"x.h", 1}}));
-  EXPECT_EQ(ReadThrough("b.c"), "b.c|");
-  EXPECT_TRUE(fake::Opens().empty());
+            (std::map<std::string, int>{{"b.c", 1}, {"c.c", 1}, {"y.h", 1}}));
+  EXPECT_EQ(ReadThrough("c.c"), "c.c|");
+  EXPECT_EQ(ReadThrough("x.h"), "x.h|");
+  EXPECT_EQ(fake::Opens(), std::vector<std::string>{"x.h"});
 }
 
 TEST_F(ReadAhead, OneThreadStartsNoReaderAndTheWalkOpensEverything) {
