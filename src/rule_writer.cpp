@@ -16,36 +16,26 @@ inline std::uint16_t U16(unsigned value) {
   return static_cast<std::uint16_t>(value);
 }
 
-// The rule is composed here and handed to the output in few large pieces.
+// A rule is composed in the stage and handed to the output in a few large
+// pieces: the output takes each piece with a call of its own.
 const std::size_t STAGE_SIZE = 16 * 1024;
-char Stage[STAGE_SIZE];
-std::size_t Staged = 0;
+char StageBytes[STAGE_SIZE];
 
-void DrainStage() {
-  PlatformWriteOutput(Stage, Staged);
-  Staged = 0;
+// What the rule being written has put into the stage: the first `used`
+// bytes of StageBytes. Each call that writes a rule has its own, and hands
+// what it holds to the output before it returns.
+struct Stage {
+  std::size_t used;
+};
+
+void Drain(Stage* stage) {
+  PlatformWriteOutput(StageBytes, stage->used);
+  stage->used = 0;
 }
 
-inline void PutChar(char c) {
-  if (Staged == STAGE_SIZE) DrainStage();
-  Stage[Staged++] = c;
-}
-
-inline void PutString(const char* s, std::size_t length) {
-  if (length > STAGE_SIZE - Staged) {
-    DrainStage();
-    if (length > STAGE_SIZE) {
-      PlatformWriteOutput(s, length);
-      return;
-    }
-  }
-  std::memcpy(Stage + Staged, s, length);
-  Staged += length;
-}
-
-// Copies the `length` bytes of a name to `to`: a name of 8 to 16 bytes, as
-// most are, in two overlapping words rather than a call.
-inline void CopyName(char* to, const char* from, std::size_t length) {
+// Copies `length` bytes to `to`: a name of 8 to 16 bytes, as most are, in
+// two overlapping words rather than a call.
+inline void CopyBytes(char* to, const char* from, std::size_t length) {
   if (length - 8 <= 8) {
     std::uint64_t head, tail;
     std::memcpy(&head, from, 8);
@@ -57,34 +47,25 @@ inline void CopyName(char* to, const char* from, std::size_t length) {
   std::memcpy(to, from, length);
 }
 
-// The names of a rule that all fit on its first line, from `column` on,
-// below `threshold` (so that no count wraps), and all in the stage: each
-// after a blank, without a check for each. Returns 0, having written
-// nothing, for a rule that is not so.
-int WriteOnOneLine(std::uint16_t column, std::uint16_t threshold,
-                   std::uint16_t count, char* const* names,
-                   const std::uint32_t* lengths) {
-  const std::size_t listed = count;
-  std::size_t bytes = listed;  // the blanks
-  for (std::size_t i = 0; i < listed; i++) bytes += lengths[i];
-  if (column + bytes >= threshold || bytes > STAGE_SIZE) return 0;
-  if (bytes > STAGE_SIZE - Staged) DrainStage();
-  char* to = Stage + Staged;
-  for (std::size_t i = 0; i < listed; i++) {
-    std::size_t length = lengths[i];
-    *to = ' ';
-    CopyName(to + 1, names[i], length);
-    to += length + 1;
+// Puts the `length` bytes at `bytes` into the stage: the one way a byte
+// reaches the output from here.
+inline void Put(Stage* stage, const char* bytes, std::size_t length) {
+  if (length > STAGE_SIZE - stage->used) {
+    Drain(stage);
+    if (length > STAGE_SIZE) {
+      PlatformWriteOutput(bytes, length);
+      return;
+    }
   }
-  Staged += bytes;
-  return 1;
+  CopyBytes(StageBytes + stage->used, bytes, length);
+  stage->used += length;
 }
 
 // Writes tabs until `column` reaches `target`; returns the new column.
-std::uint16_t AdvanceTo(std::uint16_t column, std::uint16_t target,
-                        std::uint16_t tab) {
+std::uint16_t AdvanceTo(Stage* stage, std::uint16_t column,
+                        std::uint16_t target, std::uint16_t tab) {
   while (column < target) {
-    PutChar('\t');
+    Put(stage, "\t", 1);
     column = U16(U16(U16(column + tab) / tab) * tab);
   }
   return column;
@@ -92,48 +73,27 @@ std::uint16_t AdvanceTo(std::uint16_t column, std::uint16_t target,
 
 // The names of a rule from `column` on, each behind a blank or at the
 // start of a continuation line; with `omit` the missing files are left
-// out. Ends the rule's line and hands it to the output.
-void WriteNames(std::uint16_t column, std::uint16_t dependencyColumn,
-                std::uint16_t tab, std::size_t count, char* const* names,
-                const std::uint32_t* lengths, bool omit) {
+// out. Ends the rule's line and hands the rule to the output.
+void PutNames(Stage* stage, std::uint16_t column,
+              std::uint16_t dependencyColumn, std::uint16_t tab,
+              std::size_t count, char* const* names,
+              const std::uint32_t* lengths, bool omit) {
   const std::uint16_t threshold = U16(LineWidth - 2);
-  if (!omit && count <= 0xFFFFu &&
-      WriteOnOneLine(column, threshold, static_cast<std::uint16_t>(count),
-                     names, lengths)) {
-    PutChar('\n');
-    DrainStage();
-    return;
-  }
-  // The stage's fill is kept here while names are copied, since a store of
-  // a character could otherwise be any variable's.
-  std::size_t staged = Staged;
   for (std::size_t i = 0; i < count; i++) {
-    std::size_t bytes = lengths[i];
+    const std::size_t bytes = lengths[i];
     if (omit && IsMissingFile(names[i], bytes)) continue;
-    std::uint16_t length = U16(static_cast<unsigned>(bytes));
+    const std::uint16_t length = U16(static_cast<unsigned>(bytes));
     if (U16(column + length + 1) < threshold) {
-      // The blank and the name in one piece, when they fit the stage.
-      if (bytes < STAGE_SIZE - staged) {
-        Stage[staged] = ' ';
-        CopyName(Stage + staged + 1, names[i], bytes);
-        staged += bytes + 1;
-        column = U16(column + length + 1);
-        continue;
-      }
-      Staged = staged;
-      PutChar(' ');
+      Put(stage, " ", 1);
     } else {
-      Staged = staged;
-      PutString(" \\\n", 3);
-      column = AdvanceTo(0, dependencyColumn, tab);
+      Put(stage, " \\\n", 3);
+      column = AdvanceTo(stage, 0, dependencyColumn, tab);
     }
-    PutString(names[i], bytes);
+    Put(stage, names[i], bytes);
     column = U16(column + length + 1);
-    staged = Staged;
   }
-  Staged = staged;
-  PutChar('\n');
-  DrainStage();
+  Put(stage, "\n", 1);
+  Drain(stage);
 }
 
 inline std::uint16_t DependencyColumn(std::uint16_t tab) {
@@ -143,6 +103,7 @@ inline std::uint16_t DependencyColumn(std::uint16_t tab) {
 }  // namespace
 
 void WriteDependencyRule(const char* path, const SourceKind* kind) {
+  Stage stage = {0};
   const std::uint16_t tab = TabSize;
   const std::uint16_t dependencyColumn = DependencyColumn(tab);
 
@@ -151,50 +112,52 @@ void WriteDependencyRule(const char* path, const SourceKind* kind) {
   std::uint16_t stemLength = U16(static_cast<unsigned>(stemBytes));
 
   // The target: the prefix, the stem and the object extension.
-  PutString(TargetPrefix, TargetPrefixLength);
+  Put(&stage, TargetPrefix, TargetPrefixLength);
   std::uint16_t column = U16(static_cast<unsigned>(TargetPrefixLength));
-  PutString(path, stemBytes);
+  Put(&stage, path, stemBytes);
   column = U16(column + stemLength);
   if (ObjectExtension != nullptr && MakesObject(kind)) {
-    PutString(ObjectExtension, ObjectExtensionLength);
+    Put(&stage, ObjectExtension, ObjectExtensionLength);
     column = U16(column + static_cast<unsigned>(ObjectExtensionLength));
   } else {
-    PutString(kind->ObjectExt, kind->ObjectExtLen);
+    Put(&stage, kind->ObjectExt, kind->ObjectExtLen);
     column = U16(column + kind->ObjectExtLen);
   }
-  PutChar(':');
+  Put(&stage, ":", 1);
   column = U16(column + 1);
-  column = AdvanceTo(column, dependencyColumn, tab);
+  column = AdvanceTo(&stage, column, dependencyColumn, tab);
 
-  PutString(path, stemBytes);
+  Put(&stage, path, stemBytes);
   column = U16(column + stemLength);
-  PutString(kind->SourceExt, kind->SourceExtLen);
+  Put(&stage, kind->SourceExt, kind->SourceExtLen);
   column = U16(column + kind->SourceExtLen);
 
   // The list does not change while its rule is written.
-  WriteNames(column, dependencyColumn, tab, SlotCount, FileSlot, SlotLengths,
-             OmitMissing && MissingFileCount() != 0);
+  PutNames(&stage, column, dependencyColumn, tab, SlotCount, FileSlot,
+           SlotLengths, OmitMissing && MissingFileCount() != 0);
 }
 
 void WriteListRule(const char* target, char* const* names,
                    const std::uint32_t* lengths, std::size_t count) {
+  Stage stage = {0};
   const std::uint16_t tab = TabSize;
   const std::uint16_t dependencyColumn = DependencyColumn(tab);
   std::size_t targetBytes = std::strlen(target);
-  PutString(target, targetBytes);
-  PutChar(':');
+  Put(&stage, target, targetBytes);
+  Put(&stage, ":", 1);
   std::uint16_t column = U16(static_cast<unsigned>(targetBytes) + 1);
   if (count > 0) {
-    column = AdvanceTo(column, dependencyColumn, tab);
-    PutString(names[0], lengths[0]);
+    column = AdvanceTo(&stage, column, dependencyColumn, tab);
+    Put(&stage, names[0], lengths[0]);
     column = U16(column + static_cast<unsigned>(lengths[0]));
   }
-  WriteNames(column, dependencyColumn, tab, count == 0 ? 0 : count - 1,
-             names + 1, lengths + 1, false);
+  PutNames(&stage, column, dependencyColumn, tab, count == 0 ? 0 : count - 1,
+           names + 1, lengths + 1, false);
 }
 
 void WriteEmptyRule(const char* name, std::size_t length) {
-  PutString(name, length);
-  PutString(":\n", 2);
-  DrainStage();
+  Stage stage = {0};
+  Put(&stage, name, length);
+  Put(&stage, ":\n", 2);
+  Drain(&stage);
 }
