@@ -142,8 +142,6 @@ void WriteOut(const char* text) {
 // What --help writes for the source kinds: one line for each run of
 // records with the same target extension and scanner.
 void WriteSourceKinds() {
-  static const char* const scanned[] = {"", "#include \"name\"",
-                                        "include name, INCLUDE name"};
   const std::size_t COLUMN = 24;
   const SourceKind* kind = SourceKinds;
   while (kind->Scanner != SCAN_END) {
@@ -163,7 +161,7 @@ void WriteSourceKinds() {
     WriteOut(line);
     WriteOut(first->ObjectExt);
     WriteOut("  ");
-    WriteOut(scanned[first->Scanner]);
+    WriteOut(ScannedLines(first));
     WriteOut("\n");
   }
 }
@@ -366,14 +364,7 @@ int ProcessSourceName(const char* name) {
     ReportUnrecognizedExtension(name);
     return 0;
   }
-  switch (kind->Scanner) {
-    case SCAN_C:
-      return ScanCSource(name, 0, kind);
-    case SCAN_ASM:
-      return ScanAsmSource(name, 0, kind);
-  }
-  ASSERT(FALSE);
-  return 0;
+  return ScanWithKind(name, 0, kind);
 }
 
 int RunArguments(int argc, char** argv) {

@@ -17,4 +17,11 @@ int ScanCSource(const char* path, int nested, const SourceKind* kind);
 // name).
 int ScanAsmSource(const char* path, int nested, const SourceKind* kind);
 
+// The scanner that `kind` names (its Scanner, SCAN_C or SCAN_ASM) applied
+// to `path`: ScanCSource or ScanAsmSource.
+int ScanWithKind(const char* path, int nested, const SourceKind* kind);
+
+// The lines that the scanner `kind` names reads, in words, for --help.
+const char* ScannedLines(const SourceKind* kind);
+
 #endif

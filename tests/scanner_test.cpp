@@ -46,6 +46,24 @@ TEST_F(Closure, BreadthFirstEachFileReadOnceOneFileOpenAtATime) {
   EXPECT_EQ(fake::OpenNow(), 0);
 }
 
+// A nested call only adds the includes of its file, read with its own
+// matcher, behind the names listed: no file of them is read, a file that
+// cannot be opened is a warning, and no rule is written.
+TEST_F(Closure, ANestedCallOnlyAddsTheIncludesOfItsFile) {
+  fake::AddFile("a.h", "#include \"b.h\"\ninclude m.inc\n#include \"x.h\"\n");
+  fake::AddFile("b.h", "#include \"c.h\"\n");
+  ASSERT_EQ(AddFileSlot("x.h"), 1);
+  EXPECT_EQ(ScanCSource("a.h", 1, FindSourceKind("a.c")), 1);
+  EXPECT_EQ(ScanAsmSource("a.h", 7, FindSourceKind("a.asm")), 1);
+  EXPECT_EQ(ScanCSource("gone.h", 1, FindSourceKind("a.c")), 1);
+  std::vector<std::string> names;
+  for (std::uint16_t i = 0; i < SlotCount; i++) names.push_back(FileSlot[i]);
+  EXPECT_EQ(names, (std::vector<std::string>{"x.h", "b.h", "m.inc"}));
+  EXPECT_EQ(fake::Opens(), (std::vector<std::string>{"a.h", "a.h", "gone.h"}));
+  EXPECT_EQ(fake::Errors(), "incsift: Warning: can't open 'gone.h'\n");
+  EXPECT_EQ(fake::Output(), "");
+}
+
 TEST_F(Closure, EachSourceStartsAFreshList) {
   fake::AddFile("a.c", "#include \"x.h\"\n");
   fake::AddFile("b.c", "#include \"y.h\"\n");
