@@ -38,6 +38,8 @@ void ReportUsage();
 [[noreturn]] void AssertionFailed(const char* expression, const char* file,
                                   int line);
 
+// What code that must never be reached asserts: ASSERT(FALSE), whose
+// message then names "FALSE", as the program's assertions always have.
 #define FALSE 0
 
 // Guards an internal invariant that no input can break. The message quotes

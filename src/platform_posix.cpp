@@ -46,9 +46,9 @@ void DrainOutput() {
 // A call into the host costs about as much as the work it does for a small
 // file, and closing each file with a call of its own would make one call in
 // four. The regular files that were read to their end are closed a batch at
-// a time instead: one call for each run of consecutive handles in the
+// a time instead: one call for each range of consecutive handles in the
 // batch, and the host hands out the lowest free handle, so that most
-// batches are one run. A FIFO or a device is closed at once, as its other
+// batches are one range. A FIFO or a device is closed at once, as its other
 // end may be waiting for that.
 const int CLOSING_LIMIT = 64;
 int Closing[CLOSING_LIMIT];  // handles no longer in use, not yet closed
@@ -56,7 +56,7 @@ int ClosingCount = 0;
 int RegularHandle = -1;  // the handle of the last regular file found at its end
 
 void CloseClosing() {
-  // In ascending order, so that the runs of consecutive handles show.
+  // In ascending order, so that the ranges of consecutive handles show.
   for (int i = 1; i < ClosingCount; i++) {
     int handle = Closing[i], j = i;
     for (; j > 0 && Closing[j - 1] > handle; j--) Closing[j] = Closing[j - 1];

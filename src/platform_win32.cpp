@@ -63,7 +63,7 @@ void DrainOutput() {
   OutputFill = 0;
 }
 
-// Writes `data` with each LF as CR LF, through `out` (a small buffer).
+// Writes `data` with each LF as CR LF to `sink`, a small piece at a time.
 template <typename Sink>
 void Translate(const char* data, std::size_t length, Sink sink) {
   char piece[512];

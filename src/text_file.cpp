@@ -248,6 +248,10 @@ LineResult ReadTextLine(TextFile* file, char* line) {
   return filled && !found ? LINE_TOO_LONG : LINE_OK;
 }
 
+namespace {
+
+// ReadTextLine, counting the reads: a line too long is reported, with the
+// file's name and the line's number, before LINE_TOO_LONG is returned.
 LineResult ReadCountedLine(TextFile* file, char* line) {
   LineResult result = ReadTextLine(file, line);
   if (result == LINE_END) return result;
@@ -256,6 +260,8 @@ LineResult ReadCountedLine(TextFile* file, char* line) {
     ReportLineTooLong(file->path, static_cast<long>(file->lineNumber));
   return result;
 }
+
+}  // namespace
 
 LineResult ReadLine(TextFile* file, char** line) {
   if (LongLines) return ReadWholeLine(file, line);

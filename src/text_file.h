@@ -66,14 +66,11 @@ enum LineResult {
 // file as its end does.
 LineResult ReadTextLine(TextFile* file, char* line);
 
-// ReadTextLine, counting the reads: a line too long is reported, with the
-// file's name and the line's number, before LINE_TOO_LONG is returned.
-LineResult ReadCountedLine(TextFile* file, char* line);
-
 // Reads and counts the next line by the line rule in force, and points
 // `line` at its text, which the caller may change and which stays valid
-// until the next read or the close. Without LongLines this is
-// ReadCountedLine into the file's own buffer, or the same text where it
+// until the next read or the close. Without LongLines this is ReadTextLine
+// into the file's own buffer, counted (a line too long is reported with the
+// file's name and the line's number), or the same text where it
 // stands in the block when the whole line is there. With it the read takes
 // every character up to and including the next LF (or the end of the data),
 // with CR LF, Ctrl-Z and StripLineEnd as ever; only the text in front of the
