@@ -142,10 +142,11 @@ int ReplayFound(Kept kept) {
 }
 
 // Lists again the names that the kept reading `kept` yielded, in one call
-// to the list. Many files include nothing: for them there is nothing to do.
-inline int Replay(Kept kept) {
+// to the list; `finding` is Finding(), which the walk asks once. Many files
+// include nothing: for them there is nothing to do.
+inline int Replay(Kept kept, bool finding) {
   if (kept.count == 0) return 1;
-  if (Finding()) return ReplayFound(kept);
+  if (finding) return ReplayFound(kept);
   return AddNumberedSlots(KeptYields(kept), kept.count, NumberedNames);
 }
 
@@ -178,7 +179,7 @@ int ReadAndKeep(std::uint32_t number, const char* path, int nested,
 // and kept.
 int Scan(std::uint32_t number, const char* path, int nested, Matcher matcher) {
   const Kept kept = KeptReading(ReadingWay(matcher), number);
-  if (kept.count < NOT_OPENED) return Replay(kept);
+  if (kept.count < NOT_OPENED) return Replay(kept, Finding());
   if (kept.count == NOT_READ) return ReadAndKeep(number, path, nested, matcher);
   if (!nested) {
     ReportCantOpen(path);
@@ -216,13 +217,14 @@ int ScanListedFile(std::uint16_t slot, Matcher matcher) {
 
 int ScanListedFiles(Matcher matcher) {
   const int way = ReadingWay(matcher);
+  const bool finding = Finding();
   // The list grows behind the slot while the walk runs, and its array may
   // move, so both are read afresh at every step. A name itself stays put
   // while its file is read.
   for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
     // Most listed files were read before: their readings are replayed.
     const Kept kept = KeptReading(way, SlotNumbers[slot]);
-    if (!(kept.count < NOT_OPENED ? Replay(kept)
+    if (!(kept.count < NOT_OPENED ? Replay(kept, finding)
                                   : ScanListedFile(slot, matcher)))
       return 0;
   }
