@@ -221,12 +221,16 @@ int ScanListedFiles(Matcher matcher) {
   // The list grows behind the slot while the walk runs, and its array may
   // move, so both are read afresh at every step. A name itself stays put
   // while its file is read.
+  KeptWay readings = KeptReadings(way);
   for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
     // Most listed files were read before: their readings are replayed.
-    const Kept kept = KeptReading(way, SlotNumbers[slot]);
-    if (!(kept.count < NOT_OPENED ? Replay(kept, finding)
-                                  : ScanListedFile(slot, matcher)))
-      return 0;
+    const Kept kept = KeptIn(readings, SlotNumbers[slot]);
+    if (kept.count < NOT_OPENED) {
+      if (!Replay(kept, finding)) return 0;
+      continue;
+    }
+    if (!ScanListedFile(slot, matcher)) return 0;
+    readings = KeptReadings(way);  // one more may be kept now
   }
   return 1;
 }

@@ -47,6 +47,10 @@ Kept KeptReading(int way, std::uint32_t number) {
                                    : Kept{0, NOT_READ};
 }
 
+KeptWay KeptReadings(int way) {
+  return KeptWay{State.readings[way], State.count[way]};
+}
+
 const std::uint32_t* KeptYields(Kept kept) { return State.yields + kept.first; }
 
 Recording BeginRecording() { return Recording{State.yieldCount, 1}; }

@@ -31,6 +31,20 @@ const std::uint32_t NOT_OPENED = 0xFFFFFFFEu;  // could not be opened
 // never kept, NO_NUMBER included.
 Kept KeptReading(int way, std::uint32_t number);
 
+// The readings of one way, for a caller that looks up many in a row: valid
+// until a reading is kept.
+struct KeptWay {
+  const Kept* readings;
+  std::uint32_t count;
+};
+
+KeptWay KeptReadings(int way);
+
+// KeptReading(way, number) for the way `kept` holds.
+inline Kept KeptIn(const KeptWay& kept, std::uint32_t number) {
+  return number < kept.count ? kept.readings[number] : Kept{0, NOT_READ};
+}
+
 // The numbers that a kept reading yielded; valid until a yield is recorded.
 const std::uint32_t* KeptYields(Kept kept);
 

@@ -73,10 +73,11 @@ std::uint16_t AdvanceTo(Stage* stage, std::uint16_t column,
 
 // The names of a rule from `column` on, each behind a blank or at the
 // start of a continuation line; with `omit` the missing files are left
-// out. Ends the rule's line and hands the rule to the output.
-void PutNames(Stage* stage, std::uint16_t column,
-              std::uint16_t dependencyColumn, std::uint16_t tab,
-              std::size_t count, char* const* names,
+// out. Ends the rule's line and hands the rule, staged in `stage`, to the
+// output: the stage is taken over, by value, so that its fill stays in a
+// register while names are copied.
+void PutNames(Stage stage, std::uint16_t column, std::uint16_t dependencyColumn,
+              std::uint16_t tab, std::size_t count, char* const* names,
               const std::uint32_t* lengths, bool omit) {
   const std::uint16_t threshold = U16(LineWidth - 2);
   for (std::size_t i = 0; i < count; i++) {
@@ -84,16 +85,16 @@ void PutNames(Stage* stage, std::uint16_t column,
     if (omit && IsMissingFile(names[i], bytes)) continue;
     const std::uint16_t length = U16(static_cast<unsigned>(bytes));
     if (U16(column + length + 1) < threshold) {
-      Put(stage, " ", 1);
+      Put(&stage, " ", 1);
     } else {
-      Put(stage, " \\\n", 3);
-      column = AdvanceTo(stage, 0, dependencyColumn, tab);
+      Put(&stage, " \\\n", 3);
+      column = AdvanceTo(&stage, 0, dependencyColumn, tab);
     }
-    Put(stage, names[i], bytes);
+    Put(&stage, names[i], bytes);
     column = U16(column + length + 1);
   }
-  Put(stage, "\n", 1);
-  Drain(stage);
+  Put(&stage, "\n", 1);
+  Drain(&stage);
 }
 
 inline std::uint16_t DependencyColumn(std::uint16_t tab) {
@@ -133,7 +134,7 @@ void WriteDependencyRule(const char* path, const SourceKind* kind) {
   column = U16(column + kind->SourceExtLen);
 
   // The list does not change while its rule is written.
-  PutNames(&stage, column, dependencyColumn, tab, SlotCount, FileSlot,
+  PutNames(stage, column, dependencyColumn, tab, SlotCount, FileSlot,
            SlotLengths, OmitMissing && MissingFileCount() != 0);
 }
 
@@ -151,7 +152,7 @@ void WriteListRule(const char* target, char* const* names,
     Put(&stage, names[0], lengths[0]);
     column = U16(column + static_cast<unsigned>(lengths[0]));
   }
-  PutNames(&stage, column, dependencyColumn, tab, count == 0 ? 0 : count - 1,
+  PutNames(stage, column, dependencyColumn, tab, count == 0 ? 0 : count - 1,
            names + 1, lengths + 1, false);
 }
 
