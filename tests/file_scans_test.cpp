@@ -150,6 +150,44 @@ TEST_F(FileScans, EveryMemoFailureWhileFindingNamesGivesTheAfreshResult) {
   }
 }
 
+// A header whose names outgrow the memo while it is read: a name that the
+// memo cannot number then goes to the list by its text, and the reading
+// that lost it is not kept, so that the sources after it read the header
+// again and list that name too.
+TEST_F(FileScans, AReadingThatCannotNumberANameIsNotKept) {
+  auto tree = [] {
+    ResetProgramState();
+    std::string header;
+    for (int i = 0; i < 700; i++)
+      header += "#include \"n" + std::to_string(i) + ".h\"\n";
+    fake::AddFile("h.h", header);
+    for (const char* source : {"a.c", "b.c", "c.c"})
+      fake::AddFile(source, "#include \"h.h\"\n");
+  };
+  auto run = [] {
+    char name[] = "incsift", a[] = "a.c", b[] = "b.c", c[] = "c.c";
+    char* argv[] = {name, a, b, c, nullptr};
+    int status = ProgramEntry(4, argv);
+    return RunResult{fake::Output(), fake::Errors(), status};
+  };
+  tree();
+  fake::FailMemoAllocation(1, true);
+  const RunResult afresh = run();
+  ASSERT_EQ(afresh.status, 0);
+  tree();
+  run();
+  const long points = fake::MemoAllocationCount();
+  ASSERT_GT(points, 10);
+  for (long nth = 1; nth <= points; nth++) {
+    tree();
+    fake::FailMemoAllocation(static_cast<int>(nth));
+    const RunResult failed = run();
+    EXPECT_EQ(failed.out, afresh.out) << nth;
+    EXPECT_EQ(failed.err, afresh.err) << nth;
+    EXPECT_EQ(failed.status, afresh.status) << nth;
+  }
+}
+
 TEST_F(FileScans, ASharedFileIsReadOnceAndAMissingOneTriedOnce) {
   RunTree();
   int xReads = 0, goneTries = 0;
