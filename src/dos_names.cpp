@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hash_table.h"
+#include "heap_arrays.h"
 #include "messages.h"
 #include "platform.h"
 #include "settings.h"
@@ -90,27 +91,12 @@ bool SameUpToCase(const char* name, const char* component, std::size_t length) {
   return name[length] == '\0';
 }
 
-// Makes room for `count` elements of `size` bytes in `*block`; 0 when the
-// memory is not there, with the block as it was.
-int Reserve(void** block, std::size_t* capacity, std::size_t count,
-            std::size_t size) {
-  if (count <= *capacity) return 1;
-  std::size_t grown = *capacity < 16 ? 16 : *capacity;
-  while (grown < count) grown *= 2;
-  void* moved = *block == nullptr ? PlatformAllocate(grown * size)
-                                  : PlatformResize(*block, grown * size);
-  if (moved == nullptr) return 0;
-  *block = moved;
-  *capacity = grown;
-  return 1;
-}
-
 // Adds a directory record; stores its number in `id`. Returns 0 when the
 // memory is not there.
 int AddDirectory(std::uint32_t* id) {
   std::size_t capacity = State.directoryCapacity;
-  if (!Reserve(reinterpret_cast<void**>(&State.directories), &capacity,
-               State.directoryCount + 1u, sizeof(Directory)))
+  if (!ReserveArray(reinterpret_cast<void**>(&State.directories), &capacity,
+                    State.directoryCount + 1u, sizeof(Directory)))
     return 0;
   State.directoryCapacity = static_cast<std::uint32_t>(capacity);
   State.directories[State.directoryCount] = {UNLISTED, {NONE, NONE}};
@@ -161,10 +147,10 @@ int AddEntry(std::uint32_t directory, const char* name) {
   }
   std::size_t entryCapacity = State.entryCapacity;
   if (!TableRoom() ||
-      !Reserve(reinterpret_cast<void**>(&State.entries), &entryCapacity,
-               State.entryCount + 1u, sizeof(Entry)) ||
-      !Reserve(reinterpret_cast<void**>(&State.text), &State.textCapacity,
-               State.textUsed + length + 1, 1))
+      !ReserveArray(reinterpret_cast<void**>(&State.entries), &entryCapacity,
+                    State.entryCount + 1u, sizeof(Entry)) ||
+      !ReserveArray(reinterpret_cast<void**>(&State.text), &State.textCapacity,
+                    State.textUsed + length + 1, 1))
     return 0;
   State.entryCapacity = static_cast<std::uint32_t>(entryCapacity);
   State.entries[State.entryCount] = {directory, State.textUsed, NONE};
@@ -247,8 +233,8 @@ struct Path {
 // Appends `length` characters and keeps the path zero-terminated. Returns
 // 0 when the memory is not there.
 int Append(Path* path, const char* characters, std::size_t length) {
-  if (!Reserve(reinterpret_cast<void**>(&path->text), &path->size,
-               path->used + length + 1, 1))
+  if (!ReserveArray(reinterpret_cast<void**>(&path->text), &path->size,
+                    path->used + length + 1, 1))
     return 0;
   std::memcpy(path->text + path->used, characters, length);
   path->used += length;

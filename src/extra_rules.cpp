@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "file_slots.h"
+#include "heap_arrays.h"
 #include "messages.h"
 #include "platform.h"
 #include "settings.h"
@@ -37,19 +38,6 @@ std::size_t Hash(const char* name, std::size_t length) {
   return hash;
 }
 
-// Makes room for `count` elements of `size` bytes; 0 when memory is out.
-int Reserve(void** block, std::size_t* capacity, std::size_t count,
-            std::size_t size) {
-  if (count <= *capacity) return 1;
-  std::size_t grown = *capacity < 16 ? 16 : *capacity * 2;
-  while (grown < count) grown *= 2;
-  void* moved = PlatformResize(*block, grown * size);
-  if (moved == nullptr) return 0;
-  *block = moved;
-  *capacity = grown;
-  return 1;
-}
-
 // The slot of the table where `name` is, or the free one where it goes.
 std::size_t Find(const NameSet& set, const char* name, std::size_t length) {
   std::size_t mask = set.tableSize - 1;
@@ -81,8 +69,8 @@ int GrowTable(NameSet* set) {
 char* StoreText(NameSet* set, const char* name, std::size_t length) {
   if (set->chunkSize - set->chunkUsed < length + 1) {
     std::size_t size = length + 1 > TEXT_CHUNK ? length + 1 : TEXT_CHUNK;
-    if (!Reserve(reinterpret_cast<void**>(&set->chunks), &set->chunkCapacity,
-                 set->chunkCount + 1, sizeof(char*)))
+    if (!ReserveArray(reinterpret_cast<void**>(&set->chunks),
+                      &set->chunkCapacity, set->chunkCount + 1, sizeof(char*)))
       return nullptr;
     char* chunk = static_cast<char*>(PlatformAllocate(size));
     if (chunk == nullptr) return nullptr;
@@ -104,10 +92,11 @@ int Add(NameSet* set, const char* name, std::size_t length) {
     return 1;
   char* text = nullptr;
   if ((2 * (set->count + 1) > set->tableSize && !GrowTable(set)) ||
-      !Reserve(reinterpret_cast<void**>(&set->names), &set->capacity,
-               set->count + 1, sizeof(char*)) ||
-      !Reserve(reinterpret_cast<void**>(&set->lengths), &set->lengthCapacity,
-               set->count + 1, sizeof(std::uint32_t)) ||
+      !ReserveArray(reinterpret_cast<void**>(&set->names), &set->capacity,
+                    set->count + 1, sizeof(char*)) ||
+      !ReserveArray(reinterpret_cast<void**>(&set->lengths),
+                    &set->lengthCapacity, set->count + 1,
+                    sizeof(std::uint32_t)) ||
       (text = StoreText(set, name, length)) == nullptr) {
     ReportOutOfMemory();
     return 0;

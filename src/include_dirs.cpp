@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "heap_arrays.h"
 #include "messages.h"
 #include "platform.h"
 #include "settings.h"
@@ -18,21 +19,6 @@ std::size_t TextUsed = 0, TextCapacity = 0;
 std::size_t* Starts = nullptr;
 std::size_t StartCapacity = 0;
 std::size_t LongestDir = 0;
-
-// Makes room for `count` elements of `size` bytes in `*block`; 0 when the
-// memory is not there, with the block as it was.
-int Reserve(void** block, std::size_t* capacity, std::size_t count,
-            std::size_t size) {
-  if (count <= *capacity) return 1;
-  std::size_t grown = *capacity < 16 ? 16 : *capacity;
-  while (grown < count) grown *= 2;
-  void* moved = *block == nullptr ? PlatformAllocate(grown * size)
-                                  : PlatformResize(*block, grown * size);
-  if (moved == nullptr) return 0;
-  *block = moved;
-  *capacity = grown;
-  return 1;
-}
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -102,10 +88,10 @@ void List(std::size_t k, const char* path) {
   while (whole && PlatformReadDirectory(handle, name, sizeof name, &hidden)) {
     std::size_t length = std::strlen(name);
     if (length + 1 >= sizeof name ||
-        !Reserve(reinterpret_cast<void**>(&Names), &NamesCapacity,
-                 NamesUsed + length + 2, 1) ||
-        !Reserve(reinterpret_cast<void**>(&Sorted), &SortedCapacity,
-                 SortedCount + 1, sizeof(std::size_t))) {
+        !ReserveArray(reinterpret_cast<void**>(&Names), &NamesCapacity,
+                      NamesUsed + length + 2, 1) ||
+        !ReserveArray(reinterpret_cast<void**>(&Sorted), &SortedCapacity,
+                      SortedCount + 1, sizeof(std::size_t))) {
       whole = false;
       break;
     }
@@ -208,12 +194,13 @@ int AddIncludeDirs(const char* dirs) {
     if (end == nullptr) end = p + std::strlen(p);
     std::size_t length = static_cast<std::size_t>(end - p);
     if (length > 0) {
-      if (!Reserve(reinterpret_cast<void**>(&Text), &TextCapacity,
-                   TextUsed + length + 1, 1) ||
-          !Reserve(reinterpret_cast<void**>(&Starts), &StartCapacity,
-                   IncludeDirCount + std::size_t{1}, sizeof(std::size_t)) ||
-          !Reserve(reinterpret_cast<void**>(&Listings), &ListingCapacity,
-                   IncludeDirCount + std::size_t{2}, sizeof(Listing))) {
+      if (!ReserveArray(reinterpret_cast<void**>(&Text), &TextCapacity,
+                        TextUsed + length + 1, 1) ||
+          !ReserveArray(reinterpret_cast<void**>(&Starts), &StartCapacity,
+                        IncludeDirCount + std::size_t{1},
+                        sizeof(std::size_t)) ||
+          !ReserveArray(reinterpret_cast<void**>(&Listings), &ListingCapacity,
+                        IncludeDirCount + std::size_t{2}, sizeof(Listing))) {
         IncludeDirCount = count;
         TextUsed = used;
         LongestDir = longest;
