@@ -15,23 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include "rule_tree.h"
 #include "runner.h"
 
 namespace {
 
 using e2e::File;
 
-// a.c includes x.h, gone.h (missing) and y.h; y.h includes z.h; b.c
-// includes z.h and x.h.
-const std::vector<File> TREE = {
-    {"a.c", "#include \"x.h\"\n#include \"gone.h\"\n#include \"y.h\"\n"},
-    {"b.c", "#include \"z.h\"\n#include \"x.h\"\n"},
-    {"x.h", ""},
-    {"y.h", "#include \"z.h\"\n"},
-    {"z.h", ""}};
-const std::string GONE = "incsift: Warning: can't open 'gone.h'\n";
-const std::string A_RULE = "a.obj:\t\t\ta.c x.h gone.h y.h z.h\n";
-const std::string B_RULE = "b.obj:\t\t\tb.c z.h x.h\n";
+using rule_tree::A_RULE;
+using rule_tree::B_RULE;
+using rule_tree::GONE;
+using rule_tree::TREE;
 
 const char* const UNCHANGED = "(unchanged)";  // FILE exactly as it was
 const char* const ABSENT = "(absent)";        // no FILE after the run

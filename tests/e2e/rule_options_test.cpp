@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "rule_tree.h"
 #include "runner.h"
 
 namespace {
@@ -11,19 +12,12 @@ namespace {
 using e2e::Case;
 using e2e::File;
 
-const std::string GONE = "incsift: Warning: can't open 'gone.h'\n";
+using rule_tree::A_RULE;
+using rule_tree::B_RULE;
+using rule_tree::GONE;
+using rule_tree::TREE;
 
-// a.c includes x.h, gone.h (missing) and y.h; y.h includes z.h; b.c
-// includes z.h and x.h.
-const std::vector<File> TREE = {
-    {"a.c", "#include \"x.h\"\n#include \"gone.h\"\n#include \"y.h\"\n"},
-    {"b.c", "#include \"z.h\"\n#include \"x.h\"\n"},
-    {"x.h", ""},
-    {"y.h", "#include \"z.h\"\n"},
-    {"z.h", ""}};
-const std::string A_RULE = "a.obj:\t\t\ta.c x.h gone.h y.h z.h\n";
 const std::string A_KEPT = "a.obj:\t\t\ta.c x.h y.h z.h\n";
-const std::string B_RULE = "b.obj:\t\t\tb.c z.h x.h\n";
 
 // One source of every kind, each including one header.
 const std::vector<File> KINDS = {{"src/main.c", "#include \"m.h\"\n"},
