@@ -141,6 +141,15 @@ TEST_F(DosNamesTest, ALongNameIsCutAsDosCutsIt) {
   for (const auto& c : cases) EXPECT_EQ(Find(c.written), c.found) << c.written;
 }
 
+TEST_F(DosNamesTest, AnEntryMatchesOnlyANameOfItsLength) {
+  // "a.hcur6ac93" folds to the same 32-bit FNV-1a hash as "a.h", so only
+  // the comparison of the texts keeps the longer entry from matching the
+  // shorter name. (A new hash needs a new pair of this kind.)
+  AddPath("A.HCUR6AC93");
+  EXPECT_EQ(Find("a.h"), "a.h");
+  EXPECT_EQ(Find("a.hcur6ac93"), "A.HCUR6AC93");
+}
+
 TEST_F(DosNamesTest, ListsEachDirectoryOnceARun) {
   AddPath("inc/a.h");
   AddPath("inc/b.h");
