@@ -24,45 +24,56 @@ enum State : std::uint8_t {
   TAKEN     // the walk has had it: its bytes, or the name from the queue
 };
 
-enum Queue { INCLUDES = 0, SOURCES = 1, QUEUES = 2 };
+enum QueueKind { INCLUDES = 0, SOURCES = 1, QUEUES = 2 };
 
+// A name queued. The walk writes `name` before the entry is published and
+// never again. Whoever moves `state` out of QUEUED owns the name: a reader
+// (to READING) writes `bytes` and `length` before it stores READ or LEFT,
+// and the walk reads them only after it has seen that; the walk (to
+// TAKEN) opens the file itself.
 struct Entry {
-  const char* name;  // a copy in NameChunks, set before it is queued
-  char* bytes;       // once READ, until taken
+  const char* name;  // a copy in NameChunks
+  char* bytes;
   std::uint32_t length;
-  std::uint32_t hash;
-  std::uint32_t position;  // its place in its queue
-  std::uint8_t queue;
-  std::uint8_t state;
+  std::atomic<std::uint8_t> state;
 };
 
-// Shared with the readers, under Lock.
-std::mutex Lock;
-std::condition_variable Work;  // readers: a name queued, room, or stop
-std::condition_variable Read;  // the walk: a reader is done with a name
-Entry* Entries = nullptr;      // grows under Lock; readers keep indices
-std::size_t EntryCount = 0, EntryCapacity = 0;
-// Each queue holds entry indices in the order queued. The readers take
-// names from ReaderAt on, but none of the first LEAD that the walk has not
-// come to: those the walk will want before a reader could be done with
-// them, and it reads them itself rather than wait.
-std::uint32_t* Queued[QUEUES] = {};
-std::size_t QueueLength[QUEUES] = {}, QueueCapacity[QUEUES] = {};
-std::size_t ReaderAt[QUEUES] = {};
-std::size_t WalkAt[QUEUES] = {};  // one past the last the walk has had
-const std::size_t LEAD = 1;
-std::size_t BytesHeld = 0;  // read and not yet released
-bool Stopping = false;
-int Sleeping = 0;          // readers waiting on Work
-bool WalkWaiting = false;  // the walk waits on Read
+// Each queue is an array that only the walk appends to, in blocks that
+// never move: an entry is written, then counted in `published` (a release
+// store), and the readers look only at what is counted. They claim places
+// in order through `next`, and pass over those the walk has come to.
+const std::size_t BLOCK_ENTRIES = 4096;
+const std::size_t BLOCKS = 4096;
+struct Queue {
+  alignas(64) std::atomic<std::uint32_t> published{0};
+  alignas(64) std::atomic<std::uint32_t> next{0};
+  // One past the last place the walk has come to.
+  alignas(64) std::atomic<std::uint32_t> walkAt{0};
+  Entry* blocks[BLOCKS] = {};
+};
+Queue Queues[QUEUES];
 
-// A wait on a condition costs the host two calls and the waiter a trip
-// through the scheduler, more than reading a small file: the walk, waiting
-// for a file being read, first watches this for a short while. Changed
-// under Lock, watched without it. The readers sleep when out of work, and
-// are woken once for the names a file lists, not for each.
-std::atomic<unsigned> Finished{0};  // files a reader is done with
-const int WATCHES = 2000;           // some tens of microseconds
+alignas(64) std::atomic<std::size_t> BytesHeld{0};  // read, not yet released
+alignas(64) std::atomic<bool> Stopping{false};
+
+// Sleeping. A reader out of work watches the queues for a while first, as
+// names come in bursts a few microseconds apart and a sleep and a wake cost
+// more than that; then it marks Asleep, looks once more and sleeps. The
+// walk wakes the sleepers only when Asleep is marked, and clears it, so
+// that it makes no call into the host while the readers are awake. The
+// walk, waiting for a file a reader is in the middle of, watches its state
+// first too, and only then sleeps, marked by WalkAsleep. Each side stores
+// its mark before it looks at the other's work, with a full barrier
+// between, so that one of the two always sees the other.
+alignas(64) std::atomic<bool> Asleep{false};
+alignas(64) std::atomic<bool> WalkAsleep{false};
+std::mutex SleepLock;
+std::condition_variable ReadersWake, WalkWake;
+// A reader watching looks at what the walk writes only every WATCH_PAUSES
+// pauses, so as not to take the walk's cache lines from it all the time.
+const int WATCH_PAUSES = 64;
+const int READER_WATCHES = 300;  // some hundreds of microseconds in all
+const int WALK_WATCHES = 20000;
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -70,24 +81,32 @@ inline void Pause() {
 #endif
 }
 
-// Watches `counter` until it is no longer `seen`, for at most WATCHES
-// looks. Returns whether it changed.
-bool Watch(const std::atomic<unsigned>& counter, unsigned seen) {
-  for (int i = 0; i < WATCHES; i++) {
-    if (counter.load(std::memory_order_acquire) != seen) return true;
-    Pause();
-  }
-  return false;
+Entry& EntryAt(int queue, std::uint32_t place) {
+  return Queues[queue].blocks[place / BLOCK_ENTRIES][place % BLOCK_ENTRIES];
 }
 
-// The walk's own.
-bool Unannounced = false;  // names queued or room made since the last wake
+// The readers. The walk starts the first, which starts the others (each
+// start costs the starter a good part of a millisecond), and says in
+// Started how many run.
 std::thread* Readers = nullptr;
-int ReaderCount = 0;
-std::uint32_t* Table = nullptr;  // entry index + 1, or 0 for free
-std::size_t TableSize = 0;       // a power of two, at least twice EntryCount
-// The copies of the names, in chunks that never move: a name is written
-// before its entry is queued, and read by the readers from then on.
+int ReadersAsked = 0;  // the walk's own
+std::atomic<int> Started{0};
+
+// The walk's own from here on.
+// The names queued: their hash and their queue and place + 1 (0 for free).
+struct Slot {
+  std::uint32_t hash;
+  std::uint32_t id;
+};
+Slot* Table = nullptr;
+std::size_t TableSize = 0;  // a power of two, at least twice NamesQueued
+std::size_t NamesQueued = 0;
+// Bytes released and not yet taken off BytesHeld: the walk says room in
+// batches, as each store to what the readers watch costs it a trip to
+// their caches.
+std::size_t ReleasedUnsaid = 0;
+const std::size_t RELEASE_BATCH = READ_AHEAD_BYTES / 16;
+// The copies of the names, in chunks that never move.
 const std::size_t NAME_CHUNK = 64 * 1024;
 char** NameChunks = nullptr;
 std::size_t NameChunkCount = 0, NameChunkCapacity = 0;
@@ -100,41 +119,33 @@ std::uint32_t Hash(const char* name, std::size_t length) {
   return hash;
 }
 
-// Makes room for `count` elements of `size` bytes; 0 when memory is out.
-int Reserve(void** block, std::size_t* capacity, std::size_t count,
-            std::size_t size) {
-  if (count <= *capacity) return 1;
-  std::size_t grown = *capacity < 64 ? 64 : *capacity * 2;
-  while (grown < count) grown *= 2;
-  void* moved = std::realloc(*block, grown * size);
-  if (moved == nullptr) return 0;
-  *block = moved;
-  *capacity = grown;
-  return 1;
+Entry& EntryOf(std::uint32_t id) {
+  std::uint32_t at = id - 1;
+  return EntryAt(static_cast<int>(at >> 31), at & 0x7fffffffu);
 }
 
 // The place in Table where `name` is, or where it would go.
 std::size_t Place(const char* name, std::size_t length, std::uint32_t hash) {
   std::size_t position = hash & (TableSize - 1);
   for (;; position = (position + 1) & (TableSize - 1)) {
-    std::uint32_t entry = Table[position];
-    if (entry == 0) return position;
-    const Entry& held = Entries[entry - 1];
-    if (held.hash == hash && std::strncmp(held.name, name, length) == 0 &&
-        held.name[length] == '\0')
+    const Slot& slot = Table[position];
+    if (slot.id == 0) return position;
+    if (slot.hash != hash) continue;
+    const char* held = EntryOf(slot.id).name;
+    if (std::strncmp(held, name, length) == 0 && held[length] == '\0')
       return position;
   }
 }
 
 int GrowTable() {
   std::size_t size = TableSize == 0 ? 1024 : TableSize * 2;
-  std::uint32_t* table =
-      static_cast<std::uint32_t*>(std::calloc(size, sizeof *table));
+  Slot* table = static_cast<Slot*>(std::calloc(size, sizeof *table));
   if (table == nullptr) return 0;
-  for (std::size_t id = 0; id < EntryCount; id++) {
-    std::size_t position = Entries[id].hash & (size - 1);
-    while (table[position] != 0) position = (position + 1) & (size - 1);
-    table[position] = static_cast<std::uint32_t>(id + 1);
+  for (std::size_t i = 0; i < TableSize; i++) {
+    if (Table[i].id == 0) continue;
+    std::size_t position = Table[i].hash & (size - 1);
+    while (table[position].id != 0) position = (position + 1) & (size - 1);
+    table[position] = Table[i];
   }
   std::free(Table);
   Table = table;
@@ -147,9 +158,13 @@ int GrowTable() {
 const char* StoreName(const char* name, std::size_t length) {
   if (ChunkSize - ChunkUsed < length + 1) {
     std::size_t size = length + 1 > NAME_CHUNK ? length + 1 : NAME_CHUNK;
-    if (!Reserve(reinterpret_cast<void**>(&NameChunks), &NameChunkCapacity,
-                 NameChunkCount + 1, sizeof(char*)))
-      return nullptr;
+    if (NameChunkCount == NameChunkCapacity) {
+      std::size_t grown = NameChunkCapacity < 16 ? 16 : NameChunkCapacity * 2;
+      void* moved = std::realloc(NameChunks, grown * sizeof(char*));
+      if (moved == nullptr) return nullptr;
+      NameChunks = static_cast<char**>(moved);
+      NameChunkCapacity = grown;
+    }
     char* chunk = static_cast<char*>(std::malloc(size));
     if (chunk == nullptr) return nullptr;
     NameChunks[NameChunkCount++] = chunk;
@@ -163,75 +178,90 @@ const char* StoreName(const char* name, std::size_t length) {
   return copy;
 }
 
+// Wakes the readers if they sleep, after the walk has published a name or
+// made room.
+void WakeReaders() {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (!Asleep.load(std::memory_order_relaxed) || !Asleep.exchange(false))
+    return;
+  std::lock_guard<std::mutex> hold(SleepLock);
+  ReadersWake.notify_all();
+}
+
 // Queues `name` unless it was queued before in the run. Without the memory
 // for it, it is not read ahead.
-void Enqueue(const char* name, std::size_t length, Queue queue) {
-  if (ReaderCount == 0) return;
-  std::uint32_t hash = Hash(name, length);
-  if (2 * (EntryCount + 1) > TableSize && !GrowTable()) return;
-  std::size_t position = Place(name, length, hash);
-  if (Table[position] != 0) return;
+void Enqueue(const char* name, std::size_t length, QueueKind kind) {
+  if (ReadersAsked == 0) return;
   if (length > READ_AHEAD_FILE_LIMIT) return;  // no file has such a name
+  std::uint32_t hash = Hash(name, length);
+  if (2 * (NamesQueued + 1) > TableSize && !GrowTable()) return;
+  std::size_t position = Place(name, length, hash);
+  if (Table[position].id != 0) return;
+  Queue& queue = Queues[kind];
+  std::uint32_t place = queue.published.load(std::memory_order_relaxed);
+  if (place >= BLOCK_ENTRIES * BLOCKS) return;
+  Entry*& block = queue.blocks[place / BLOCK_ENTRIES];
+  if (block == nullptr) {
+    block = static_cast<Entry*>(std::malloc(BLOCK_ENTRIES * sizeof(Entry)));
+    if (block == nullptr) return;
+  }
   const char* copy = StoreName(name, length);
   if (copy == nullptr) return;
-  {
-    std::lock_guard<std::mutex> hold(Lock);
-    if (!Reserve(reinterpret_cast<void**>(&Entries), &EntryCapacity,
-                 EntryCount + 1, sizeof(Entry)) ||
-        !Reserve(reinterpret_cast<void**>(&Queued[queue]),
-                 &QueueCapacity[queue], QueueLength[queue] + 1,
-                 sizeof(std::uint32_t)))
-      return;  // the copy stays unused in its chunk
-    Entries[EntryCount] = Entry{copy,
-                                nullptr,
-                                0,
-                                hash,
-                                static_cast<std::uint32_t>(QueueLength[queue]),
-                                static_cast<std::uint8_t>(queue),
-                                QUEUED};
-    Queued[queue][QueueLength[queue]++] =
-        static_cast<std::uint32_t>(EntryCount);
-    EntryCount++;
-    // Readers that are all asleep get one of them up at once; the rest
-    // are woken when the walk opens its next file.
-    if (Sleeping == ReaderCount) Work.notify_one();
-    Unannounced = true;
-  }
-  Table[position] = static_cast<std::uint32_t>(EntryCount);
+  Entry* entry = new (&block[place % BLOCK_ENTRIES]) Entry;
+  entry->name = copy;
+  entry->bytes = nullptr;
+  entry->length = 0;
+  entry->state.store(QUEUED, std::memory_order_relaxed);
+  queue.published.store(place + 1, std::memory_order_release);
+  Table[position] =
+      Slot{hash, (static_cast<std::uint32_t>(kind) << 31 | place) + 1};
+  NamesQueued++;
+  WakeReaders();
 }
 
-// Wakes the readers for the names queued, and the room made, since the
-// last call. The names a file lists come in a burst while the walk reads
-// it, and are announced together when it opens the next.
-void Announce() {
-  if (!Unannounced) return;
-  Unannounced = false;
-  std::lock_guard<std::mutex> hold(Lock);
-  if (Sleeping > 0) Work.notify_all();
-}
-
-// Under Lock: the next name for a reader, from the includes first, or
-// from the sources while less than half the room is used. Returns 0 when
-// there is none to read now.
-int NextQueued(std::uint32_t* id) {
-  for (int queue = INCLUDES; queue < QUEUES; queue++) {
-    std::size_t room =
-        queue == INCLUDES ? READ_AHEAD_BYTES : READ_AHEAD_BYTES / 2;
-    if (BytesHeld >= room) continue;
-    // Names that the walk took from the queue are passed over.
-    std::size_t at = ReaderAt[queue];
-    if (at < WalkAt[queue] + LEAD) at = WalkAt[queue] + LEAD;
-    for (; at < QueueLength[queue]; at++) {
-      std::uint32_t next = Queued[queue][at];
-      if (Entries[next].state == QUEUED) {
-        ReaderAt[queue] = at + 1;
-        *id = next;
-        return 1;
-      }
+// Claims the next name of `queue` for a reader: returns its entry, now
+// READING, or null when there is none to read now. The READ_AHEAD_LEAD
+// places after the walk's are passed over and left to it: it would want
+// them before a reader could be done with them.
+Entry* Claim(int queue) {
+  Queue& q = Queues[queue];
+  std::uint32_t place = q.next.load(std::memory_order_relaxed);
+  for (;;) {
+    if (place >= q.published.load(std::memory_order_acquire)) return nullptr;
+    if (!q.next.compare_exchange_weak(place, place + 1,
+                                      std::memory_order_relaxed))
+      continue;  // `place` is now where another reader left it
+    std::uint32_t walkAt = q.walkAt.load(std::memory_order_relaxed);
+    if (place >= walkAt + READ_AHEAD_LEAD) {
+      Entry& entry = EntryAt(queue, place);
+      std::uint8_t queued = QUEUED;
+      if (entry.state.compare_exchange_strong(queued, READING,
+                                              std::memory_order_acquire))
+        return &entry;
     }
-    ReaderAt[queue] = at;
+    place++;  // the walk's
   }
-  return 0;
+}
+
+// A name for a reader, from the includes first, or from the sources while
+// less than half the room is used.
+Entry* NextName() {
+  std::size_t held = BytesHeld.load(std::memory_order_relaxed);
+  if (held >= READ_AHEAD_BYTES) return nullptr;
+  Entry* entry = Claim(INCLUDES);
+  if (entry == nullptr && held < READ_AHEAD_BYTES / 2) entry = Claim(SOURCES);
+  return entry;
+}
+
+// Whether a reader may find a name to read now.
+bool WorkFor() {
+  std::size_t held = BytesHeld.load();
+  if (held >= READ_AHEAD_BYTES) return false;
+  for (int queue = INCLUDES; queue < QUEUES; queue++) {
+    if (queue == SOURCES && held >= READ_AHEAD_BYTES / 2) break;
+    if (Queues[queue].next.load() < Queues[queue].published.load()) return true;
+  }
+  return false;
 }
 
 // A reader's work on one file: its whole bytes in a buffer of their own,
@@ -277,34 +307,65 @@ char* ReadWhole(const char* name, std::size_t* length) {
 }
 
 void ReadAhead() {
-  std::unique_lock<std::mutex> hold(Lock);
-  for (;;) {
-    std::uint32_t id;
-    if (Stopping) return;
-    if (!NextQueued(&id)) {
-      Sleeping++;
-      Work.wait(hold);
-      Sleeping--;
+  int watched = 0;
+  while (!Stopping.load(std::memory_order_acquire)) {
+    Entry* entry = NextName();
+    if (entry == nullptr) {
+      if (++watched < READER_WATCHES) {
+        for (int i = 0; i < WATCH_PAUSES; i++) Pause();
+        continue;
+      }
+      watched = 0;
+      std::unique_lock<std::mutex> hold(SleepLock);
+      Asleep.store(true);
+      if (!Stopping.load() && !WorkFor()) ReadersWake.wait(hold);
       continue;
     }
-    Entries[id].state = READING;
-    const char* name = Entries[id].name;
-    hold.unlock();
+    watched = 0;
     std::size_t length = 0;
-    char* bytes = ReadWhole(name, &length);
-    hold.lock();
-    Entry& entry = Entries[id];
+    char* bytes = ReadWhole(entry->name, &length);
     if (bytes != nullptr) {
-      entry.bytes = bytes;
-      entry.length = static_cast<std::uint32_t>(length);
-      entry.state = READ;
-      BytesHeld += length;
-    } else {
-      entry.state = LEFT;
+      entry->bytes = bytes;
+      entry->length = static_cast<std::uint32_t>(length);
+      BytesHeld.fetch_add(length, std::memory_order_relaxed);
     }
-    Finished++;
-    if (WalkWaiting) Read.notify_all();
+    entry->state.store(bytes != nullptr ? READ : LEFT);
+    if (WalkAsleep.load()) {
+      std::lock_guard<std::mutex> hold(SleepLock);
+      WalkWake.notify_one();
+    }
   }
+}
+
+// The first reader: starts the others, then reads. A thread that cannot
+// be started is one reader fewer.
+void FirstReader() {
+  int started = 1;
+  for (; started < ReadersAsked; started++) {
+    try {
+      new (&Readers[started]) std::thread(ReadAhead);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  Started.store(started, std::memory_order_release);
+  ReadAhead();
+}
+
+// The walk's wait for a name a reader is in the middle of. Returns its
+// state once the reader is done.
+std::uint8_t WaitForReader(const Entry& entry) {
+  std::uint8_t state;
+  for (int i = 0; i < WALK_WATCHES; i++) {
+    state = entry.state.load(std::memory_order_acquire);
+    if (state != READING) return state;
+    Pause();
+  }
+  std::unique_lock<std::mutex> hold(SleepLock);
+  WalkAsleep.store(true);
+  while ((state = entry.state.load()) == READING) WalkWake.wait(hold);
+  WalkAsleep.store(false);
+  return state;
 }
 
 }  // namespace
@@ -313,22 +374,19 @@ int CanReadAhead() { return 1; }
 
 void StartReadAhead(int threads) {
   if (threads > READ_AHEAD_THREADS_LIMIT) threads = READ_AHEAD_THREADS_LIMIT;
-  if (threads < 2 || ReaderCount != 0) return;
+  if (threads < 2 || ReadersAsked != 0) return;
   Readers = static_cast<std::thread*>(
       std::malloc(static_cast<std::size_t>(threads - 1) * sizeof(std::thread)));
   if (Readers == nullptr) return;
-  Stopping = false;
-  for (; ReaderCount < threads - 1; ReaderCount++) {
-    // A thread that cannot be started is one reader fewer.
-    try {
-      new (&Readers[ReaderCount]) std::thread(ReadAhead);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  if (ReaderCount == 0) {
+  Stopping.store(false, std::memory_order_relaxed);
+  Started.store(0, std::memory_order_relaxed);
+  ReadersAsked = threads - 1;
+  try {
+    new (&Readers[0]) std::thread(FirstReader);
+  } catch (const std::system_error&) {
     std::free(Readers);
     Readers = nullptr;
+    ReadersAsked = 0;
   }
 }
 
@@ -342,29 +400,22 @@ void ReadAheadInclude(const char* name, std::size_t length) {
 
 int TakeReadAhead(const char* path, AheadBytes* taken) {
   if (TableSize == 0) return 0;
-  Announce();
   std::size_t length = std::strlen(path);
-  std::size_t position = Place(path, length, Hash(path, length));
-  if (Table[position] == 0) return 0;
-  std::uint32_t id = Table[position] - 1;
-  std::unique_lock<std::mutex> hold(Lock);
-  while (Entries[id].state == READING) {
-    unsigned seen = Finished.load();
-    hold.unlock();
-    bool changed = Watch(Finished, seen);
-    hold.lock();
-    if (!changed && Finished.load() == seen && Entries[id].state == READING) {
-      WalkWaiting = true;
-      Read.wait(hold);
-      WalkWaiting = false;
-    }
-  }
-  Entry& entry = Entries[id];
-  std::uint8_t state = entry.state;
-  if (entry.position >= WalkAt[entry.queue])
-    WalkAt[entry.queue] = entry.position + std::size_t{1};
-  if (state == QUEUED || state == READ) entry.state = TAKEN;
+  std::uint32_t id = Table[Place(path, length, Hash(path, length))].id;
+  if (id == 0) return 0;
+  Queue& queue = Queues[(id - 1) >> 31];
+  std::uint32_t place = (id - 1) & 0x7fffffffu;
+  if (place >= queue.walkAt.load(std::memory_order_relaxed))
+    queue.walkAt.store(place + 1, std::memory_order_relaxed);
+  Entry& entry = EntryOf(id);
+  std::uint8_t state = QUEUED;
+  // A name no reader has claimed is the walk's from now on.
+  if (entry.state.compare_exchange_strong(state, TAKEN,
+                                          std::memory_order_acquire))
+    return 0;
+  if (state == READING) state = WaitForReader(entry);
   if (state != READ) return 0;
+  entry.state.store(TAKEN, std::memory_order_relaxed);
   taken->bytes = entry.bytes;
   taken->length = entry.length;
   entry.bytes = nullptr;
@@ -372,51 +423,60 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
 }
 
 void ReleaseReadAhead(AheadBytes* taken) {
-  {
-    std::lock_guard<std::mutex> hold(Lock);
-    // Readers wait for room only when half of it is used.
-    if (BytesHeld >= READ_AHEAD_BYTES / 2) Unannounced = true;
-    BytesHeld -= taken->length;
-  }
-  Announce();
   std::free(taken->bytes);
+  ReleasedUnsaid += taken->length;
+  if (ReleasedUnsaid >= RELEASE_BATCH) {
+    BytesHeld.fetch_sub(ReleasedUnsaid);
+    ReleasedUnsaid = 0;
+    WakeReaders();
+  }
   taken->bytes = nullptr;
   taken->length = 0;
 }
 
 void StopReadAhead() {
-  if (ReaderCount == 0) return;
+  if (ReadersAsked == 0) return;
+  Stopping.store(true);
   {
-    std::lock_guard<std::mutex> hold(Lock);
-    Stopping = true;
+    std::lock_guard<std::mutex> hold(SleepLock);
+    ReadersWake.notify_all();
   }
-  Work.notify_all();
-  for (int i = 0; i < ReaderCount; i++) {
+  // The first reader says how many it started once it is done starting.
+  int started;
+  while ((started = Started.load(std::memory_order_acquire)) == 0)
+    std::this_thread::yield();
+  for (int i = 0; i < started; i++) {
     Readers[i].join();
     Readers[i].~thread();
   }
   std::free(Readers);
   Readers = nullptr;
-  ReaderCount = 0;
-  for (std::size_t id = 0; id < EntryCount; id++) std::free(Entries[id].bytes);
+  ReadersAsked = 0;
+  for (int kind = 0; kind < QUEUES; kind++) {
+    Queue& queue = Queues[kind];
+    std::uint32_t count = queue.published.load(std::memory_order_relaxed);
+    for (std::uint32_t place = 0; place < count; place++)
+      std::free(EntryAt(kind, place).bytes);
+    for (std::size_t block = 0; block < BLOCKS; block++) {
+      std::free(queue.blocks[block]);
+      queue.blocks[block] = nullptr;
+    }
+    queue.published.store(0, std::memory_order_relaxed);
+    queue.next.store(0, std::memory_order_relaxed);
+    queue.walkAt.store(0, std::memory_order_relaxed);
+  }
   for (std::size_t i = 0; i < NameChunkCount; i++) std::free(NameChunks[i]);
   std::free(NameChunks);
   NameChunks = nullptr;
   NameChunkCount = NameChunkCapacity = 0;
   ChunkUsed = ChunkSize = 0;
-  std::free(Entries);
-  Entries = nullptr;
-  EntryCount = EntryCapacity = 0;
-  for (int queue = 0; queue < QUEUES; queue++) {
-    std::free(Queued[queue]);
-    Queued[queue] = nullptr;
-    QueueLength[queue] = QueueCapacity[queue] = 0;
-    ReaderAt[queue] = WalkAt[queue] = 0;
-  }
-  BytesHeld = 0;
+  BytesHeld.store(0, std::memory_order_relaxed);
+  ReleasedUnsaid = 0;
+  Asleep.store(false, std::memory_order_relaxed);
   std::free(Table);
   Table = nullptr;
   TableSize = 0;
+  NamesQueued = 0;
 }
 
 #else  // a host without threads reads nothing ahead

@@ -104,10 +104,16 @@ TEST_F(ReadAhead, TheWalkReadsWhatItWouldReadItselfAndEachFileIsOpenedOnce) {
     for (const std::string& name : names)
       ReadAheadInclude(name.c_str(), name.size());
     // With more readers the walk waits until every regular file is read
-    // ahead, so that it takes them all from memory but the first, which
-    // the readers leave to it; with fewer it races them.
+    // ahead, so that it takes them all from memory but the first few,
+    // which the readers leave to it; with fewer it races them.
     if (threads == 5) {
-      ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 29; }));
+      std::size_t regular = 0;  // big.h, the last, is too big
+      for (std::size_t i = READ_AHEAD_LEAD; i + 1 < names.size(); i++)
+        regular += i % 6 <= 1 || i % 6 == 5;
+      ASSERT_TRUE(Eventually([&] {
+        return fake::AheadOpens().size() == regular;
+      })) << fake::AheadOpens().size()
+          << " of " << regular;
     }
     std::map<std::string, int> walked;
     for (std::size_t i = 0; i < names.size(); i++) {
@@ -178,9 +184,9 @@ TEST_F(ReadAhead, TheReadersKeepWithinTheBudget) {
 }
 
 TEST_F(ReadAhead, NoNameQueuedIsDropped) {
-  // The walk takes none: the readers read every name but the first, which
-  // they leave to the walk as the one it would want before they could be
-  // done with it.
+  // The walk takes none: the readers read every name but the first few,
+  // which they leave to the walk as the ones it would want before they
+  // could be done with them.
   std::vector<std::string> names;
   for (int i = 0; i < 200; i++) {
     names.push_back("n" + std::to_string(i) + ".h");
@@ -189,18 +195,25 @@ TEST_F(ReadAhead, NoNameQueuedIsDropped) {
   StartReadAhead(4);
   for (const std::string& name : names)
     ReadAheadInclude(name.c_str(), name.size());
-  ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 199; }))
-      << fake::AheadOpens().size() << " of 199 read ahead";
+  const std::size_t expected = names.size() - READ_AHEAD_LEAD;
+  ASSERT_TRUE(Eventually([&] { return fake::AheadOpens().size() == expected; }))
+      << fake::AheadOpens().size() << " of " << expected << " read ahead";
   std::map<std::string, int> ahead = Counted(fake::AheadOpens());
-  EXPECT_EQ(ahead.count(names[0]), 0u);
-  for (std::size_t i = 1; i < names.size(); i++)
-    EXPECT_EQ(ahead[names[i]], 1) << names[i];
+  for (std::size_t i = 0; i < names.size(); i++)
+    EXPECT_EQ(ahead[names[i]], i < READ_AHEAD_LEAD ? 0 : 1) << names[i];
 }
 
 TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
   for (const char* name : {"a.c", "b.c", "c.c", "x.h", "y.h"})
     fake::AddFile(name, name);
   StartReadAhead(3);
+  // The first names of each queue are left to the walk: missing ones here.
+  for (unsigned i = 0; i < READ_AHEAD_LEAD; i++) {
+    std::string source = "gone" + std::to_string(i) + ".c";
+    std::string header = "gone" + std::to_string(i) + ".h";
+    ReadAheadSource(source.c_str());
+    ReadAheadInclude(header.c_str(), header.size());
+  }
   ReadAheadSource("a.c");
   ReadAheadSource("b.c");
   ReadAheadSource("c.c");
@@ -208,15 +221,16 @@ TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
   ReadAheadInclude("x.h", 3);
   ReadAheadInclude("y.h", 3);
   ReadAheadSource("x.h");
-  // The first of each queue is left to the walk.
-  ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 3; }));
+  ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 5; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::map<std::string, int> ahead = Counted(fake::AheadOpens());
   EXPECT_EQ(ahead,
-            (std::map<std::string, int>{{"b.c", 1}, {"c.c", 1}, {"y.h", 1}}));
+            (std::map<std::string, int>{
+                {"a.c", 1}, {"b.c", 1}, {"c.c", 1}, {"x.h", 1}, {"y.h", 1}}));
   EXPECT_EQ(ReadThrough("c.c"), "c.c|");
   EXPECT_EQ(ReadThrough("x.h"), "x.h|");
-  EXPECT_EQ(fake::Opens(), std::vector<std::string>{"x.h"});
+  EXPECT_EQ(ReadThrough("gone0.h"), "can't open");
+  EXPECT_EQ(fake::Opens(), std::vector<std::string>{"gone0.h"});
 }
 
 TEST_F(ReadAhead, OneThreadStartsNoReaderAndTheWalkOpensEverything) {
