@@ -39,10 +39,10 @@ inline bool IsWhiteSpace(char c) {
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The threads that read files when --jobs does not say: the processors the
-// process may use, but no more than this. The bench (bench.py --read-ahead)
-// shows no gain on the large tree for any count above 1 yet, so by default
-// the walk reads alone.
-const int DEFAULT_THREADS = 1;
+// process may use, but no more than this, where the bench (bench.py
+// --read-ahead) shows the gain end on the large tree and on 100,000
+// sources.
+const int DEFAULT_THREADS = 6;
 
 // The command line's sources are read ahead this many arguments in front
 // of the one being processed.
@@ -204,7 +204,9 @@ void Help() {
       "                with --output, a rule that remakes FILE when a file "
       "it read\n",
       "                changes\n",
-      "  --jobs=N      read files on N threads (default 1), the whole run\n",
+      "  --jobs=N      read files on N threads, the whole run (default: "
+      "the\n",
+      "                processors the run may use, up to 6)\n",
       "  --help        write this text and stop\n",
       "  --version     write the version and stop\n",
       "\n",
