@@ -39,9 +39,9 @@ struct Entry {
 };
 
 // Each queue is an array that only the walk appends to, in blocks that
-// never move: an entry is written, then counted in `published` (a release
-// store), and the readers look only at what is counted. They claim places
-// in order through `next`, and pass over those the walk has come to.
+// never move: an entry is written, then counted in `published`, and the
+// readers look only at what is counted. They claim places in order through
+// `next`, and pass over those the walk has come to.
 const std::size_t BLOCK_ENTRIES = 4096;
 const std::size_t BLOCKS = 4096;
 struct Queue {
@@ -63,8 +63,8 @@ alignas(64) std::atomic<bool> Stopping{false};
 // that it makes no call into the host while the readers are awake. The
 // walk, waiting for a file a reader is in the middle of, watches its state
 // first too, and only then sleeps, marked by WalkAsleep. Each side stores
-// its mark before it looks at the other's work, with a full barrier
-// between, so that one of the two always sees the other.
+// its mark or its work before it looks at the other's (all in one order),
+// so that one of the two always sees the other.
 alignas(64) std::atomic<bool> Asleep{false};
 alignas(64) std::atomic<bool> WalkAsleep{false};
 std::mutex SleepLock;
@@ -181,9 +181,7 @@ const char* StoreName(const char* name, std::size_t length) {
 // Wakes the readers if they sleep, after the walk has published a name or
 // made room.
 void WakeReaders() {
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (!Asleep.load(std::memory_order_relaxed) || !Asleep.exchange(false))
-    return;
+  if (!Asleep.load() || !Asleep.exchange(false)) return;
   std::lock_guard<std::mutex> hold(SleepLock);
   ReadersWake.notify_all();
 }
@@ -212,7 +210,7 @@ void Enqueue(const char* name, std::size_t length, QueueKind kind) {
   entry->bytes = nullptr;
   entry->length = 0;
   entry->state.store(QUEUED, std::memory_order_relaxed);
-  queue.published.store(place + 1, std::memory_order_release);
+  queue.published.store(place + 1);
   Table[position] =
       Slot{hash, (static_cast<std::uint32_t>(kind) << 31 | place) + 1};
   NamesQueued++;

@@ -186,21 +186,28 @@ TEST_F(ReadAhead, TheReadersKeepWithinTheBudget) {
 TEST_F(ReadAhead, NoNameQueuedIsDropped) {
   // The walk takes none: the readers read every name but the first few,
   // which they leave to the walk as the ones it would want before they
-  // could be done with them.
-  std::vector<std::string> names;
-  for (int i = 0; i < 200; i++) {
-    names.push_back("n" + std::to_string(i) + ".h");
-    fake::AddFile(names.back(), names.back());
+  // could be done with them; names queued while they sleep wake them.
+  for (bool asleep : {false, true}) {
+    StopReadAhead();
+    fake::Reset();
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; i++) {
+      names.push_back("n" + std::to_string(i) + ".h");
+      fake::AddFile(names.back(), names.back());
+    }
+    StartReadAhead(4);
+    if (asleep) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const std::string& name : names)
+      ReadAheadInclude(name.c_str(), name.size());
+    const std::size_t expected = names.size() - READ_AHEAD_LEAD;
+    ASSERT_TRUE(Eventually([&] {
+      return fake::AheadOpens().size() == expected;
+    })) << fake::AheadOpens().size()
+        << " of " << expected << " read ahead; asleep first: " << asleep;
+    std::map<std::string, int> ahead = Counted(fake::AheadOpens());
+    for (std::size_t i = 0; i < names.size(); i++)
+      EXPECT_EQ(ahead[names[i]], i < READ_AHEAD_LEAD ? 0 : 1) << names[i];
   }
-  StartReadAhead(4);
-  for (const std::string& name : names)
-    ReadAheadInclude(name.c_str(), name.size());
-  const std::size_t expected = names.size() - READ_AHEAD_LEAD;
-  ASSERT_TRUE(Eventually([&] { return fake::AheadOpens().size() == expected; }))
-      << fake::AheadOpens().size() << " of " << expected << " read ahead";
-  std::map<std::string, int> ahead = Counted(fake::AheadOpens());
-  for (std::size_t i = 0; i < names.size(); i++)
-    EXPECT_EQ(ahead[names[i]], i < READ_AHEAD_LEAD ? 0 : 1) << names[i];
 }
 
 TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
