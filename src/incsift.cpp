@@ -75,13 +75,16 @@ const char* Unblanked(const char* argument) {
 // line, or the default. A --jobs with a wrong value ends the run when it is
 // processed; until then the walk reads alone.
 int ThreadsForRun(int argc, char** argv) {
-  int threads = PlatformProcessors();
-  if (threads > DEFAULT_THREADS) threads = DEFAULT_THREADS;
+  int threads = 0;  // none said; the host is asked only then
   for (int i = 1; i < argc; i++) {
     const char* argument = Unblanked(argv[i]);
     if (std::strncmp(argument, JOBS_OPTION, JOBS_OPTION_LENGTH) == 0 &&
         !ReadJobCount(argument + JOBS_OPTION_LENGTH, &threads))
       return 1;
+  }
+  if (threads == 0) {
+    threads = PlatformProcessors();
+    if (threads > DEFAULT_THREADS) threads = DEFAULT_THREADS;
   }
   return threads;
 }
