@@ -58,6 +58,12 @@ int PlatformOpenAhead(const char* path, std::size_t limit, long* size);
 // Ends the use of a handle from PlatformOpenAhead, at once.
 void PlatformCloseAhead(int handle);
 
+// Called by the walk before the first reader starts: makes room at once for
+// the handles that the walk and `readers` readers may hold together, where
+// the host's table of handles would otherwise grow while the threads share
+// it (a growth that then waits for every processor, for milliseconds).
+void PlatformRoomForReaders(int readers);
+
 // The processors this process may run on, at least 1; 1 where the host
 // reads nothing ahead.
 int PlatformProcessors();

@@ -51,6 +51,10 @@ void DrainOutput() {
 // batches are one range. A FIFO or a device is closed at once, as its other
 // end may be waiting for that.
 const int CLOSING_LIMIT = 64;
+// The walk's handles at once beside the standard streams and the batch:
+// its nested response files (64 deep at the most), the file it reads, a
+// directory it lists and the output file, with some to spare.
+const int WALK_HANDLES = 72;
 int Closing[CLOSING_LIMIT];  // handles no longer in use, not yet closed
 int ClosingCount = 0;
 int RegularHandle = -1;  // the handle of the last regular file found at its end
@@ -163,6 +167,24 @@ int PlatformOpenAhead(const char* path, std::size_t limit, long* size) {
 void PlatformCloseAhead(int handle) {
   close(handle);
   AheadHandles--;
+}
+
+void PlatformRoomForReaders(int readers) {
+  // The kernel's table starts with room for 64 handles and grows to the
+  // next multiple of 128 it needs; it never shrinks. Grown now, while the
+  // process has one thread, it costs a copy; grown later, it waits for an
+  // RCU grace period, which made short runs up to ten times slower. So a
+  // handle is duplicated at the highest number the walk, its batched
+  // closes, its other handles and the readers may reach, and closed.
+  int highest = 3 + CLOSING_LIMIT + WALK_HANDLES + readers;
+  for (int fd = 0; fd <= 2; fd++) {
+    int probe = fcntl(fd, F_DUPFD_CLOEXEC, highest);
+    if (probe >= 0) {
+      close(probe);
+      return;
+    }
+    if (errno == EINVAL) return;  // beyond the limit: nothing to grow into
+  }
 }
 
 int PlatformProcessors() {

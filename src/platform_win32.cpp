@@ -140,6 +140,8 @@ int PlatformOpenAhead(const char*, std::size_t, long*) { return -1; }
 
 void PlatformCloseAhead(int) {}
 
+void PlatformRoomForReaders(int) {}
+
 int PlatformProcessors() { return 1; }
 
 int PlatformIsFile(const char* path) {

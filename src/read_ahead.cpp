@@ -379,6 +379,7 @@ void StartReadAhead(int threads) {
   Stopping.store(false, std::memory_order_relaxed);
   Started.store(0, std::memory_order_relaxed);
   ReadersAsked = threads - 1;
+  PlatformRoomForReaders(ReadersAsked);
   try {
     new (&Readers[0]) std::thread(FirstReader);
   } catch (const std::system_error&) {

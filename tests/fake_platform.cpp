@@ -28,6 +28,8 @@ std::set<std::string> Specials;
 int Processors = 1;
 std::vector<std::string> AheadLog;
 int AheadOpenCount = 0, MostAhead = 0;
+int RoomMadeFor = -1;
+std::size_t AheadOpensThen = 0;
 // Reading ahead calls the host from threads of its own: the files, the
 // handles and the logs are kept under this lock.
 std::recursive_mutex FilesLock;
@@ -169,6 +171,8 @@ void Reset() {
   Processors = 1;
   AheadLog.clear();
   AheadOpenCount = MostAhead = 0;
+  RoomMadeFor = -1;
+  AheadOpensThen = 0;
   FailingReads.clear();
   KnownSizes.clear();
   Directories.clear();
@@ -207,6 +211,10 @@ void AddSpecialFile(const std::string& path, const std::string& bytes) {
   Specials.insert(path);
 }
 void SetProcessors(int count) { Processors = count; }
+
+int RoomForReaders() { return RoomMadeFor; }
+
+std::size_t OpenedAheadWhenRoomWasMade() { return AheadOpensThen; }
 void AddDirectoryEntry(const std::string& directory, const std::string& name,
                        bool hidden) {
   Listings[directory].push_back({name, hidden});
@@ -308,6 +316,12 @@ void PlatformCloseAhead(int handle) {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   Handles.erase(handle);
   AheadOpenCount--;
+}
+
+void PlatformRoomForReaders(int readers) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  RoomMadeFor = readers;
+  AheadOpensThen = AheadLog.size();
 }
 
 int PlatformProcessors() { return Processors; }

@@ -48,6 +48,11 @@ void AddSpecialFile(const std::string& path, const std::string& bytes);
 // The processors the host says the process may use; 1 until Reset.
 void SetProcessors(int count);
 
+// The readers that the last PlatformRoomForReaders since Reset made room
+// for (-1: none asked), and the files then opened ahead so far.
+int RoomForReaders();
+std::size_t OpenedAheadWhenRoomWasMade();
+
 // Reads made since Reset, those that hit the end of the file included, and
 // how often the host was asked whether a read was at the end.
 long ReadCount();

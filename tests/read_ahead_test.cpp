@@ -143,6 +143,25 @@ TEST_F(ReadAhead, TheWalkReadsWhatItWouldReadItselfAndEachFileIsOpenedOnce) {
   }
 }
 
+// The host's table of handles is grown before the readers start, never
+// while they share it (a growth then waits for every processor).
+TEST_F(ReadAhead, RoomForTheReadersHandlesIsMadeBeforeTheyStart) {
+  StartReadAhead(1);
+  StopReadAhead();
+  EXPECT_EQ(fake::RoomForReaders(), -1) << "one thread asked for room";
+  std::vector<std::string> names;
+  for (unsigned i = 0; i <= READ_AHEAD_LEAD; i++) {
+    names.push_back("h" + std::to_string(i) + ".h");
+    fake::AddFile(names.back(), "h\n");
+  }
+  StartReadAhead(5);
+  EXPECT_EQ(fake::RoomForReaders(), 4);
+  for (const std::string& name : names)
+    ReadAheadInclude(name.c_str(), name.size());
+  ASSERT_TRUE(Eventually([] { return !fake::AheadOpens().empty(); }));
+  EXPECT_EQ(fake::OpenedAheadWhenRoomWasMade(), 0u);
+}
+
 TEST_F(ReadAhead, TheReadersKeepWithinTheBudget) {
   // Forty files of 100 KiB, more than the budget holds: none is taken at
   // first, and the readers stop short of the budget; as the walk takes
