@@ -44,6 +44,11 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // sources.
 const int DEFAULT_THREADS = 6;
 
+// Fewer sources than this on the command line, and no response file, and
+// the default reads on one thread: starting the readers costs a run more
+// than they gain it on so few files (about a tenth of a run of 100 sources).
+const int DEFAULT_THREADS_SOURCES = 256;
+
 // The command line's sources are read ahead this many arguments in front
 // of the one being processed.
 const int SOURCES_AHEAD = 64;
@@ -76,12 +81,18 @@ const char* Unblanked(const char* argument) {
 // processed; until then the walk reads alone.
 int ThreadsForRun(int argc, char** argv) {
   int threads = 0;  // none said; the host is asked only then
+  int sources = 0;
+  bool responseFile = false;
   for (int i = 1; i < argc; i++) {
     const char* argument = Unblanked(argv[i]);
     if (std::strncmp(argument, JOBS_OPTION, JOBS_OPTION_LENGTH) == 0 &&
         !ReadJobCount(argument + JOBS_OPTION_LENGTH, &threads))
       return 1;
+    if (*argument == '@') responseFile = true;
+    if (*argument != '@' && *argument != '-') sources++;
   }
+  if (threads == 0 && !responseFile && sources < DEFAULT_THREADS_SOURCES)
+    return 1;
   if (threads == 0) {
     threads = PlatformProcessors();
     if (threads > DEFAULT_THREADS) threads = DEFAULT_THREADS;
@@ -209,7 +220,9 @@ void Help() {
       "                changes\n",
       "  --jobs=N      read files on N threads, the whole run (default: "
       "the\n",
-      "                processors the run may use, up to 6)\n",
+      "                processors the run may use, up to 6; one for fewer "
+      "than\n",
+      "                256 sources and no response file)\n",
       "  --help        write this text and stop\n",
       "  --version     write the version and stop\n",
       "\n",

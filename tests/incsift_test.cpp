@@ -91,6 +91,34 @@ int RunOn(std::vector<std::string> args) {
   return status;
 }
 
+// By default the readers start only where there are files enough to pay
+// for them: a response file, or 256 sources or more on the command line.
+TEST(ProgramEntry, TheDefaultReadsOnOneThreadForFewSources) {
+  struct {
+    int sources;
+    const char* more;  // another argument, or null
+    int readers;       // -1: none started
+  } cases[] = {
+      {1, nullptr, -1},  {255, nullptr, -1}, {256, nullptr, 5},
+      {1, "@list", 5},   {1, "--jobs=3", 2}, {300, "--jobs=1", -1},
+      {255, "-l40", -1},
+  };
+  for (const auto& c : cases) {
+    fake::Reset();
+    fake::SetProcessors(8);
+    fake::AddFile("list", "");
+    std::vector<std::string> args;
+    if (c.more != nullptr) args.push_back(c.more);
+    for (int i = 0; i < c.sources; i++) {
+      args.push_back("s" + std::to_string(i) + ".c");
+      fake::AddFile(args.back(), "");
+    }
+    EXPECT_EQ(RunOn(args), 0) << c.sources << " " << (c.more ? c.more : "");
+    EXPECT_EQ(fake::RoomForReaders(), c.readers)
+        << c.sources << " " << (c.more ? c.more : "");
+  }
+}
+
 TEST(ProgramEntry, HelpNamesEveryOptionAndSourceKind) {
   fake::Reset();
   EXPECT_EQ(RunOn({"--help"}), 0);
