@@ -77,8 +77,9 @@ const char* Unblanked(const char* argument) {
 }
 
 // The threads that read files in this run: the last --jobs on the command
-// line, or the default. A --jobs with a wrong value ends the run when it is
-// processed; until then the walk reads alone.
+// line, or the default (one thread for a short command line). A --jobs
+// with a wrong value ends the run when it is processed; until then the
+// walk reads alone.
 int ThreadsForRun(int argc, char** argv) {
   int threads = 0;  // none said; the host is asked only then
   int sources = 0;

@@ -170,8 +170,8 @@ void PlatformCloseAhead(int handle) {
 }
 
 void PlatformRoomForReaders(int readers) {
-  // The kernel's table starts with room for 64 handles and grows to the
-  // next multiple of 128 it needs; it never shrinks. Grown now, while the
+  // The kernel's table starts with room for 64 handles, grows when a
+  // handle beyond its room is made, and never shrinks. Grown now, while the
   // process has one thread, it costs a copy; grown later, it waits for an
   // RCU grace period, which made short runs up to ten times slower. So a
   // handle is duplicated at the highest number the walk, its batched
