@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "file_slots.h"
+#include "hash_table.h"
 #include "heap_arrays.h"
 #include "messages.h"
 #include "platform.h"
@@ -18,50 +19,47 @@ struct NameSet {
   char** names = nullptr;
   std::uint32_t* lengths = nullptr;
   std::size_t count = 0, capacity = 0, lengthCapacity = 0;
-  std::size_t* table = nullptr;  // index + 1, or 0 for free
-  std::size_t tableSize = 0;     // a power of two, above twice count
+  HashTable table = {};  // each name's index under its hash
   char** chunks = nullptr;
   std::size_t chunkCount = 0, chunkCapacity = 0;
   std::size_t chunkUsed = 0, chunkSize = 0;  // of the last chunk
 };
 
 const std::size_t TEXT_CHUNK = 16 * 1024;
+const std::size_t FIRST_TABLE_SIZE = 64;
 
 NameSet Phony;    // --phony-headers
 NameSet Depends;  // --depend-rule
 NameSet Missing;  // the current source's files that could not be opened
 
-std::size_t Hash(const char* name, std::size_t length) {
-  std::size_t hash = 2166136261u;
+std::uint32_t Hash(const char* name, std::size_t length) {
+  std::uint32_t hash = 2166136261u;
   for (std::size_t i = 0; i < length; i++)
     hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
   return hash;
 }
 
-// The slot of the table where `name` is, or the free one where it goes.
-std::size_t Find(const NameSet& set, const char* name, std::size_t length) {
-  std::size_t mask = set.tableSize - 1;
-  std::size_t position = Hash(name, length) & mask;
-  for (;; position = (position + 1) & mask) {
-    std::size_t entry = set.table[position];
-    if (entry == 0) return position;
-    if (set.lengths[entry - 1] == length &&
-        std::memcmp(set.names[entry - 1], name, length) == 0)
-      return position;
-  }
+// Whether the set holds the `length` bytes of `name`, whose hash is `hash`.
+bool Holds(const NameSet& set, const char* name, std::size_t length,
+           std::uint32_t hash) {
+  TableSearch search = BeginSearch(set.table, hash);
+  for (std::uint32_t held;
+       (held = NextFound(set.table, &search)) != TABLE_NONE;)
+    if (set.lengths[held] == length &&
+        std::memcmp(set.names[held], name, length) == 0)
+      return true;
+  return false;
 }
 
-int GrowTable(NameSet* set) {
-  std::size_t size = set->tableSize == 0 ? 64 : set->tableSize * 2;
-  std::size_t* table =
-      static_cast<std::size_t*>(PlatformAllocate(size * sizeof *table));
-  if (table == nullptr) return 0;
-  std::memset(table, 0, size * sizeof *table);
-  PlatformRelease(set->table);
-  set->table = table;
-  set->tableSize = size;
-  for (std::size_t i = 0; i < set->count; i++)
-    table[Find(*set, set->names[i], set->lengths[i])] = i + 1;
+// Gives the set's table room for one name more. Returns 0 when the memory
+// is not there.
+int TableRoom(NameSet* set) {
+  const std::size_t size = TableSizeForOneMore(set->table, FIRST_TABLE_SIZE);
+  if (size == set->table.size) return 1;
+  void* places = PlatformAllocate(size * sizeof(TablePlace));
+  if (places == nullptr) return 0;
+  PlatformRelease(
+      MoveTable(&set->table, static_cast<TablePlace*>(places), size));
   return 1;
 }
 
@@ -88,10 +86,10 @@ char* StoreText(NameSet* set, const char* name, std::size_t length) {
 // Adds the `length` bytes of `name` unless the set holds them. Returns 1,
 // or 0 after writing "Out of memory\n".
 int Add(NameSet* set, const char* name, std::size_t length) {
-  if (set->tableSize != 0 && set->table[Find(*set, name, length)] != 0)
-    return 1;
+  const std::uint32_t hash = Hash(name, length);
+  if (Holds(*set, name, length, hash)) return 1;
   char* text = nullptr;
-  if ((2 * (set->count + 1) > set->tableSize && !GrowTable(set)) ||
+  if (!TableRoom(set) ||
       !ReserveArray(reinterpret_cast<void**>(&set->names), &set->capacity,
                     set->count + 1, sizeof(char*)) ||
       !ReserveArray(reinterpret_cast<void**>(&set->lengths),
@@ -103,7 +101,7 @@ int Add(NameSet* set, const char* name, std::size_t length) {
   }
   set->names[set->count] = text;
   set->lengths[set->count] = static_cast<std::uint32_t>(length);
-  set->table[Find(*set, name, length)] = ++set->count;
+  TablePut(&set->table, hash, static_cast<std::uint32_t>(set->count++));
   return 1;
 }
 
@@ -113,7 +111,7 @@ void Release(NameSet* set) {
   PlatformRelease(set->chunks);
   PlatformRelease(set->names);
   PlatformRelease(set->lengths);
-  PlatformRelease(set->table);
+  PlatformRelease(set->table.places);
   *set = NameSet();
 }
 
@@ -122,7 +120,9 @@ void Release(NameSet* set) {
 void ForgetMissingFiles() {
   if (Missing.count == 0) return;
   // The arrays and the table are kept for the next source; the texts go.
-  std::memset(Missing.table, 0, Missing.tableSize * sizeof *Missing.table);
+  std::memset(Missing.table.places, 0,
+              Missing.table.size * sizeof *Missing.table.places);
+  Missing.table.count = 0;
   Missing.count = 0;
   for (std::size_t i = 0; i < Missing.chunkCount; i++)
     PlatformRelease(Missing.chunks[i]);
@@ -137,7 +137,7 @@ int NoteMissingFile(const char* name) {
 std::size_t MissingFileCount() { return Missing.count; }
 
 int IsMissingFile(const char* name, std::size_t length) {
-  return Missing.count != 0 && Missing.table[Find(Missing, name, length)] != 0;
+  return Missing.count != 0 && Holds(Missing, name, length, Hash(name, length));
 }
 
 int NoteRuleFiles(const char* path) {
