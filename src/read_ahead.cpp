@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hash_table.h"
 #include "platform.h"
 
 #if INCSIFT_THREADS
@@ -93,14 +94,11 @@ int ReadersAsked = 0;  // the walk's own
 std::atomic<int> Started{0};
 
 // The walk's own from here on.
-// The names queued: their hash and their queue and place + 1 (0 for free).
-struct Slot {
-  std::uint32_t hash;
-  std::uint32_t id;
-};
-Slot* Table = nullptr;
-std::size_t TableSize = 0;  // a power of two, at least twice NamesQueued
-std::size_t NamesQueued = 0;
+// The names queued, each by the id of its entry (its queue << 31 | its
+// place) under its hash. The hash is held with the id, so that a look-up
+// touches an entry that the readers write only where the hashes agree.
+HashTable Queued = {};
+const std::size_t FIRST_TABLE_SIZE = 1024;
 // Bytes released and not yet taken off BytesHeld: the walk says room in
 // batches, as each store to what the readers watch costs it a trip to
 // their caches.
@@ -120,36 +118,29 @@ std::uint32_t Hash(const char* name, std::size_t length) {
 }
 
 Entry& EntryOf(std::uint32_t id) {
-  std::uint32_t at = id - 1;
-  return EntryAt(static_cast<int>(at >> 31), at & 0x7fffffffu);
+  return EntryAt(static_cast<int>(id >> 31), id & 0x7fffffffu);
 }
 
-// The place in Table where `name` is, or where it would go.
-std::size_t Place(const char* name, std::size_t length, std::uint32_t hash) {
-  std::size_t position = hash & (TableSize - 1);
-  for (;; position = (position + 1) & (TableSize - 1)) {
-    const Slot& slot = Table[position];
-    if (slot.id == 0) return position;
-    if (slot.hash != hash) continue;
-    const char* held = EntryOf(slot.id).name;
+// The id of the entry queued for `name`, whose hash is `hash`, or
+// TABLE_NONE.
+std::uint32_t QueuedId(const char* name, std::size_t length,
+                       std::uint32_t hash) {
+  TableSearch search = BeginSearch(Queued, hash);
+  for (std::uint32_t id; (id = NextFound(Queued, &search)) != TABLE_NONE;) {
+    const char* held = EntryOf(id).name;
     if (std::strncmp(held, name, length) == 0 && held[length] == '\0')
-      return position;
+      return id;
   }
+  return TABLE_NONE;
 }
 
-int GrowTable() {
-  std::size_t size = TableSize == 0 ? 1024 : TableSize * 2;
-  Slot* table = static_cast<Slot*>(std::calloc(size, sizeof *table));
-  if (table == nullptr) return 0;
-  for (std::size_t i = 0; i < TableSize; i++) {
-    if (Table[i].id == 0) continue;
-    std::size_t position = Table[i].hash & (size - 1);
-    while (table[position].id != 0) position = (position + 1) & (size - 1);
-    table[position] = Table[i];
-  }
-  std::free(Table);
-  Table = table;
-  TableSize = size;
+// Gives the table room for one name more. Returns 0 when memory is out.
+int TableRoom() {
+  const std::size_t size = TableSizeForOneMore(Queued, FIRST_TABLE_SIZE);
+  if (size == Queued.size) return 1;
+  void* places = std::malloc(size * sizeof(TablePlace));
+  if (places == nullptr) return 0;
+  std::free(MoveTable(&Queued, static_cast<TablePlace*>(places), size));
   return 1;
 }
 
@@ -192,9 +183,7 @@ void Enqueue(const char* name, std::size_t length, QueueKind kind) {
   if (ReadersAsked == 0) return;
   if (length > READ_AHEAD_FILE_LIMIT) return;  // no file has such a name
   std::uint32_t hash = Hash(name, length);
-  if (2 * (NamesQueued + 1) > TableSize && !GrowTable()) return;
-  std::size_t position = Place(name, length, hash);
-  if (Table[position].id != 0) return;
+  if (!TableRoom() || QueuedId(name, length, hash) != TABLE_NONE) return;
   Queue& queue = Queues[kind];
   std::uint32_t place = queue.published.load(std::memory_order_relaxed);
   if (place >= BLOCK_ENTRIES * BLOCKS) return;
@@ -211,9 +200,7 @@ void Enqueue(const char* name, std::size_t length, QueueKind kind) {
   entry->length = 0;
   entry->state.store(QUEUED, std::memory_order_relaxed);
   queue.published.store(place + 1);
-  Table[position] =
-      Slot{hash, (static_cast<std::uint32_t>(kind) << 31 | place) + 1};
-  NamesQueued++;
+  TablePut(&Queued, hash, static_cast<std::uint32_t>(kind) << 31 | place);
   WakeReaders();
 }
 
@@ -398,12 +385,12 @@ void ReadAheadInclude(const char* name, std::size_t length) {
 }
 
 int TakeReadAhead(const char* path, AheadBytes* taken) {
-  if (TableSize == 0) return 0;
+  if (Queued.count == 0) return 0;
   std::size_t length = std::strlen(path);
-  std::uint32_t id = Table[Place(path, length, Hash(path, length))].id;
-  if (id == 0) return 0;
-  Queue& queue = Queues[(id - 1) >> 31];
-  std::uint32_t place = (id - 1) & 0x7fffffffu;
+  std::uint32_t id = QueuedId(path, length, Hash(path, length));
+  if (id == TABLE_NONE) return 0;
+  Queue& queue = Queues[id >> 31];
+  std::uint32_t place = id & 0x7fffffffu;
   if (place >= queue.walkAt.load(std::memory_order_relaxed))
     queue.walkAt.store(place + 1, std::memory_order_relaxed);
   Entry& entry = EntryOf(id);
@@ -472,10 +459,8 @@ void StopReadAhead() {
   BytesHeld.store(0, std::memory_order_relaxed);
   ReleasedUnsaid = 0;
   Asleep.store(false, std::memory_order_relaxed);
-  std::free(Table);
-  Table = nullptr;
-  TableSize = 0;
-  NamesQueued = 0;
+  std::free(Queued.places);
+  Queued = {};
 }
 
 #else  // a host without threads reads nothing ahead
