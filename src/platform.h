@@ -68,6 +68,15 @@ void PlatformRoomForReaders(int readers);
 // reads nothing ahead.
 int PlatformProcessors();
 
+// The processor the calling thread runs on now, or -1 where the host does
+// not say.
+int PlatformCurrentProcessor();
+
+// Keeps the calling thread, and the threads it starts from then on, off
+// `processor` (one that PlatformCurrentProcessor gave), where the process
+// may run on others; with -1, or on a host that cannot, does nothing.
+void PlatformKeepOffProcessor(int processor);
+
 // The heap. Allocate and Resize return null when the memory is not there; a
 // failed Resize leaves the old block as it was.
 void* PlatformAllocate(std::size_t size);

@@ -197,6 +197,28 @@ int PlatformProcessors() {
   return online > 0 ? static_cast<int>(online) : 1;
 }
 
+int PlatformCurrentProcessor() {
+#ifdef __linux__
+  return sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
+void PlatformKeepOffProcessor(int processor) {
+#if defined(__linux__) && defined(CPU_COUNT)
+  if (processor < 0 || processor >= CPU_SETSIZE) return;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0 ||
+      !CPU_ISSET(processor, &set) || CPU_COUNT(&set) < 2)
+    return;
+  CPU_CLR(processor, &set);
+  sched_setaffinity(0, sizeof set, &set);
+#else
+  (void)processor;
+#endif
+}
+
 int PlatformIsFile(const char* path) {
   struct stat info;
   return stat(path, &info) == 0 && !S_ISDIR(info.st_mode) ? 1 : 0;

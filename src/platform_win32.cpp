@@ -144,6 +144,10 @@ void PlatformRoomForReaders(int) {}
 
 int PlatformProcessors() { return 1; }
 
+int PlatformCurrentProcessor() { return -1; }
+
+void PlatformKeepOffProcessor(int) {}
+
 int PlatformIsFile(const char* path) {
   if (NamesDevice(path)) return 0;
   DWORD attributes = GetFileAttributesA(path);

@@ -42,14 +42,12 @@ struct Entry {
 // Each queue is an array that only the walk appends to, in blocks that
 // never move: an entry is written, then counted in `published`, and the
 // readers look only at what is counted. They claim places in order through
-// `next`, and pass over those the walk has come to.
+// `next`, and pass over those the walk has taken.
 const std::size_t BLOCK_ENTRIES = 4096;
 const std::size_t BLOCKS = 4096;
 struct Queue {
   alignas(64) std::atomic<std::uint32_t> published{0};
   alignas(64) std::atomic<std::uint32_t> next{0};
-  // One past the last place the walk has come to.
-  alignas(64) std::atomic<std::uint32_t> walkAt{0};
   Entry* blocks[BLOCKS] = {};
 };
 Queue Queues[QUEUES];
@@ -91,6 +89,9 @@ Entry& EntryAt(int queue, std::uint32_t place) {
 // Started how many run.
 std::thread* Readers = nullptr;
 int ReadersAsked = 0;  // the walk's own
+// The processor the walk ran on as it started the first reader, which the
+// readers keep off.
+int WalkProcessor = -1;
 std::atomic<int> Started{0};
 
 // The walk's own from here on.
@@ -205,9 +206,8 @@ void Enqueue(const char* name, std::size_t length, QueueKind kind) {
 }
 
 // Claims the next name of `queue` for a reader: returns its entry, now
-// READING, or null when there is none to read now. The READ_AHEAD_LEAD
-// places after the walk's are passed over and left to it: it would want
-// them before a reader could be done with them.
+// READING, or null when there is none to read now. A place the walk has
+// taken meanwhile is passed over.
 Entry* Claim(int queue) {
   Queue& q = Queues[queue];
   std::uint32_t place = q.next.load(std::memory_order_relaxed);
@@ -216,14 +216,11 @@ Entry* Claim(int queue) {
     if (!q.next.compare_exchange_weak(place, place + 1,
                                       std::memory_order_relaxed))
       continue;  // `place` is now where another reader left it
-    std::uint32_t walkAt = q.walkAt.load(std::memory_order_relaxed);
-    if (place >= walkAt + READ_AHEAD_LEAD) {
-      Entry& entry = EntryAt(queue, place);
-      std::uint8_t queued = QUEUED;
-      if (entry.state.compare_exchange_strong(queued, READING,
-                                              std::memory_order_acquire))
-        return &entry;
-    }
+    Entry& entry = EntryAt(queue, place);
+    std::uint8_t queued = QUEUED;
+    if (entry.state.compare_exchange_strong(queued, READING,
+                                            std::memory_order_acquire))
+      return &entry;
     place++;  // the walk's
   }
 }
@@ -322,9 +319,12 @@ void ReadAhead() {
   }
 }
 
-// The first reader: starts the others, then reads. A thread that cannot
+// The first reader: moves off the walk's processor, so that neither
+// waits for the other to be moved there and the readers it starts run
+// elsewhere too; then starts the others, and reads. A thread that cannot
 // be started is one reader fewer.
 void FirstReader() {
+  PlatformKeepOffProcessor(WalkProcessor);
   int started = 1;
   for (; started < ReadersAsked; started++) {
     try {
@@ -367,6 +367,7 @@ void StartReadAhead(int threads) {
   Started.store(0, std::memory_order_relaxed);
   ReadersAsked = threads - 1;
   PlatformRoomForReaders(ReadersAsked);
+  WalkProcessor = PlatformCurrentProcessor();
   try {
     new (&Readers[0]) std::thread(FirstReader);
   } catch (const std::system_error&) {
@@ -389,10 +390,6 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
   std::size_t length = std::strlen(path);
   std::uint32_t id = QueuedId(path, length, Hash(path, length));
   if (id == TABLE_NONE) return 0;
-  Queue& queue = Queues[id >> 31];
-  std::uint32_t place = id & 0x7fffffffu;
-  if (place >= queue.walkAt.load(std::memory_order_relaxed))
-    queue.walkAt.store(place + 1, std::memory_order_relaxed);
   Entry& entry = EntryOf(id);
   std::uint8_t state = QUEUED;
   // A name no reader has claimed is the walk's from now on.
@@ -449,7 +446,6 @@ void StopReadAhead() {
     }
     queue.published.store(0, std::memory_order_relaxed);
     queue.next.store(0, std::memory_order_relaxed);
-    queue.walkAt.store(0, std::memory_order_relaxed);
   }
   for (std::size_t i = 0; i < NameChunkCount; i++) std::free(NameChunks[i]);
   std::free(NameChunks);

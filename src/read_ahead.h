@@ -5,15 +5,14 @@
 // The contract. Every call below is made by the walk's thread, which owns
 // the program's state; the readers touch only the buffers they fill and
 // the queues of names, and call the host only through PlatformOpenAhead,
-// PlatformRead and PlatformCloseAhead. A name is read ahead at most once a
+// PlatformRead and PlatformCloseAhead (and the first reader, as it starts,
+// PlatformKeepOffProcessor). A name is read ahead at most once a
 // run and its bytes are taken at most once: whoever moves a name out of
 // the queue, a reader that claims it or the walk that comes to it first,
 // is the one to open it. A name that is not read ahead, or not claimed yet
 // when the walk comes to it, or that is no regular file, is the walk's to
-// open as ever; the readers leave it the READ_AHEAD_LEAD names right after
-// the last it came to, which it would want before they could be done with
-// them. So the walk reads the same bytes, and writes the same output and
-// messages in the same order, whatever the readers do and whenever they do
+// open as ever. So the walk reads the same bytes, and writes the same output
+// and messages in the same order, whatever the readers do and whenever they do
 // it. At most READ_AHEAD_BYTES of the files read and not yet taken are
 // held (each reader may add one file beyond, and the walk says the room it
 // makes in batches), and each reader holds at most one handle. On its hot
@@ -29,10 +28,6 @@
 // file read ahead: a larger one is left to the walk.
 const std::size_t READ_AHEAD_BYTES = 512 * 1024;
 const std::size_t READ_AHEAD_FILE_LIMIT = 256 * 1024;
-
-// The names of a queue right after the last the walk came to, which the
-// readers leave to it.
-const unsigned READ_AHEAD_LEAD = 4;
 
 // The most threads that may read: the walk's and the readers'.
 const int READ_AHEAD_THREADS_LIMIT = 64;

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "memo_heap.h"
 #include "platform.h"
@@ -30,6 +31,11 @@ std::vector<std::string> AheadLog;
 int AheadOpenCount = 0, MostAhead = 0;
 int RoomMadeFor = -1;
 std::size_t AheadOpensThen = 0;
+// The processor the host says the caller runs on, and what was kept off.
+const int CURRENT_PROCESSOR = 5;
+int KeptOff = -1;
+bool KeptOffFromReader = false;
+std::thread::id MainThread = std::this_thread::get_id();
 // Reading ahead calls the host from threads of its own: the files, the
 // handles and the logs are kept under this lock.
 std::recursive_mutex FilesLock;
@@ -173,6 +179,8 @@ void Reset() {
   AheadOpenCount = MostAhead = 0;
   RoomMadeFor = -1;
   AheadOpensThen = 0;
+  KeptOff = -1;
+  KeptOffFromReader = false;
   FailingReads.clear();
   KnownSizes.clear();
   Directories.clear();
@@ -215,6 +223,16 @@ void SetProcessors(int count) { Processors = count; }
 int RoomForReaders() { return RoomMadeFor; }
 
 std::size_t OpenedAheadWhenRoomWasMade() { return AheadOpensThen; }
+
+int ProcessorKeptOff() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return KeptOff;
+}
+
+bool KeptOffByAReader() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return KeptOffFromReader;
+}
 void AddDirectoryEntry(const std::string& directory, const std::string& name,
                        bool hidden) {
   Listings[directory].push_back({name, hidden});
@@ -325,6 +343,14 @@ void PlatformRoomForReaders(int readers) {
 }
 
 int PlatformProcessors() { return Processors; }
+
+int PlatformCurrentProcessor() { return CURRENT_PROCESSOR; }
+
+void PlatformKeepOffProcessor(int processor) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  KeptOff = processor;
+  KeptOffFromReader = std::this_thread::get_id() != MainThread;
+}
 
 int PlatformIsFile(const char* path) {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);

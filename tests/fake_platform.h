@@ -53,6 +53,12 @@ void SetProcessors(int count);
 int RoomForReaders();
 std::size_t OpenedAheadWhenRoomWasMade();
 
+// The processor that PlatformKeepOffProcessor was last given since Reset
+// (-1: never called; the fake host says every caller runs on processor 5),
+// and whether a thread other than the tests' own called it.
+int ProcessorKeptOff();
+bool KeptOffByAReader();
+
 // Reads made since Reset, those that hit the end of the file included, and
 // how often the host was asked whether a read was at the end.
 long ReadCount();

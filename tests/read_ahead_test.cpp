@@ -104,11 +104,11 @@ TEST_F(ReadAhead, TheWalkReadsWhatItWouldReadItselfAndEachFileIsOpenedOnce) {
     for (const std::string& name : names)
       ReadAheadInclude(name.c_str(), name.size());
     // With more readers the walk waits until every regular file is read
-    // ahead, so that it takes them all from memory but the first few,
-    // which the readers leave to it; with fewer it races them.
+    // ahead, so that it takes them all from memory; with fewer it races
+    // them.
     if (threads == 5) {
       std::size_t regular = 0;  // big.h, the last, is too big
-      for (std::size_t i = READ_AHEAD_LEAD; i + 1 < names.size(); i++)
+      for (std::size_t i = 0; i + 1 < names.size(); i++)
         regular += i % 6 <= 1 || i % 6 == 5;
       ASSERT_TRUE(Eventually([&] {
         return fake::AheadOpens().size() == regular;
@@ -150,7 +150,7 @@ TEST_F(ReadAhead, RoomForTheReadersHandlesIsMadeBeforeTheyStart) {
   StopReadAhead();
   EXPECT_EQ(fake::RoomForReaders(), -1) << "one thread asked for room";
   std::vector<std::string> names;
-  for (unsigned i = 0; i <= READ_AHEAD_LEAD; i++) {
+  for (unsigned i = 0; i < 5; i++) {
     names.push_back("h" + std::to_string(i) + ".h");
     fake::AddFile(names.back(), "h\n");
   }
@@ -160,6 +160,18 @@ TEST_F(ReadAhead, RoomForTheReadersHandlesIsMadeBeforeTheyStart) {
     ReadAheadInclude(name.c_str(), name.size());
   ASSERT_TRUE(Eventually([] { return !fake::AheadOpens().empty(); }));
   EXPECT_EQ(fake::OpenedAheadWhenRoomWasMade(), 0u);
+}
+
+// The readers leave the processor the walk started them from to it: the
+// first moves off it, before it starts the others.
+TEST_F(ReadAhead, TheReadersKeepOffTheWalksProcessor) {
+  StartReadAhead(1);
+  StopReadAhead();
+  EXPECT_EQ(fake::ProcessorKeptOff(), -1) << "one thread moved";
+  StartReadAhead(3);
+  ASSERT_TRUE(Eventually([] { return fake::ProcessorKeptOff() != -1; }));
+  EXPECT_EQ(fake::ProcessorKeptOff(), 5);
+  EXPECT_TRUE(fake::KeptOffByAReader()) << "the walk moved itself";
 }
 
 TEST_F(ReadAhead, TheReadersKeepWithinTheBudget) {
@@ -203,9 +215,8 @@ TEST_F(ReadAhead, TheReadersKeepWithinTheBudget) {
 }
 
 TEST_F(ReadAhead, NoNameQueuedIsDropped) {
-  // The walk takes none: the readers read every name but the first few,
-  // which they leave to the walk as the ones it would want before they
-  // could be done with them; names queued while they sleep wake them.
+  // The walk takes none: the readers read every name, each once; names
+  // queued while they sleep wake them.
   for (bool asleep : {false, true}) {
     StopReadAhead();
     fake::Reset();
@@ -218,14 +229,13 @@ TEST_F(ReadAhead, NoNameQueuedIsDropped) {
     if (asleep) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (const std::string& name : names)
       ReadAheadInclude(name.c_str(), name.size());
-    const std::size_t expected = names.size() - READ_AHEAD_LEAD;
+    const std::size_t expected = names.size();
     ASSERT_TRUE(Eventually([&] {
       return fake::AheadOpens().size() == expected;
     })) << fake::AheadOpens().size()
         << " of " << expected << " read ahead; asleep first: " << asleep;
     std::map<std::string, int> ahead = Counted(fake::AheadOpens());
-    for (std::size_t i = 0; i < names.size(); i++)
-      EXPECT_EQ(ahead[names[i]], i < READ_AHEAD_LEAD ? 0 : 1) << names[i];
+    for (const std::string& name : names) EXPECT_EQ(ahead[name], 1) << name;
   }
 }
 
@@ -233,13 +243,9 @@ TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
   for (const char* name : {"a.c", "b.c", "c.c", "x.h", "y.h"})
     fake::AddFile(name, name);
   StartReadAhead(3);
-  // The first names of each queue are left to the walk: missing ones here.
-  for (unsigned i = 0; i < READ_AHEAD_LEAD; i++) {
-    std::string source = "gone" + std::to_string(i) + ".c";
-    std::string header = "gone" + std::to_string(i) + ".h";
-    ReadAheadSource(source.c_str());
-    ReadAheadInclude(header.c_str(), header.size());
-  }
+  // A name that cannot be read ahead is left to the walk.
+  ReadAheadSource("gone.c");
+  ReadAheadInclude("gone.h", 6);
   ReadAheadSource("a.c");
   ReadAheadSource("b.c");
   ReadAheadSource("c.c");
@@ -255,8 +261,8 @@ TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
                 {"a.c", 1}, {"b.c", 1}, {"c.c", 1}, {"x.h", 1}, {"y.h", 1}}));
   EXPECT_EQ(ReadThrough("c.c"), "c.c|");
   EXPECT_EQ(ReadThrough("x.h"), "x.h|");
-  EXPECT_EQ(ReadThrough("gone0.h"), "can't open");
-  EXPECT_EQ(fake::Opens(), std::vector<std::string>{"gone0.h"});
+  EXPECT_EQ(ReadThrough("gone.h"), "can't open");
+  EXPECT_EQ(fake::Opens(), std::vector<std::string>{"gone.h"});
 }
 
 TEST_F(ReadAhead, OneThreadStartsNoReaderAndTheWalkOpensEverything) {
