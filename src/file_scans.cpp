@@ -205,7 +205,12 @@ int ScanNamed(const char* written, int nested, Matcher matcher) {
 
 }  // namespace
 
+ReadAheadWay ReadAheadWayFor(Matcher matcher) {
+  return ReadAheadWay{!Finding(), matcher, LongLines != 0};
+}
+
 int ScanSourceFile(const char* path, Matcher matcher) {
+  ReadAheadClosure(ReadAheadWayFor(matcher));
   return ScanNamed(path, 0, matcher);
 }
 

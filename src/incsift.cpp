@@ -103,15 +103,27 @@ int ThreadsForRun(int argc, char** argv) {
 
 // Queues for reading ahead the command line's sources up to SOURCES_AHEAD
 // arguments in front of argv[current], once half of them are processed;
-// `*fed` is where the last call stopped.
+// `*fed` is where the last call stopped. A source is to be read the way
+// the settings give when it is fed, so none is fed while an option is
+// processed, and the readers do not look in one that has an option in
+// front of it that the walk has still to process.
 void FeedSources(int argc, char** argv, int current, int* fed) {
   if (*fed - current > SOURCES_AHEAD / 2) return;
+  if (*Unblanked(argv[current]) == '-') return;
+  // The walk opens the source in hand itself: it wants it before a reader
+  // could be done with it.
+  if (*fed <= current) *fed = current + 1;
   int last = argc - current > SOURCES_AHEAD ? current + SOURCES_AHEAD : argc;
+  bool optionAhead = false;
   for (; *fed < last; (*fed)++) {
     const char* argument = Unblanked(argv[*fed]);
-    if (*argument != '@' && *argument != '-' &&
-        FindSourceKind(argument) != nullptr)
-      ReadAheadSource(argument);
+    if (*argument == '-' && *fed > current) optionAhead = true;
+    if (*argument == '@' || *argument == '-') continue;
+    const SourceKind* kind = FindSourceKind(argument);
+    if (kind == nullptr) continue;
+    ReadAheadWay way = ReadAheadWayFor(ScannerMatcher(kind));
+    if (optionAhead) way.exact = false;
+    ReadAheadSource(argument, way);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "hash_table.h"
 #include "platform.h"
+#include "text_file.h"
 
 #if INCSIFT_THREADS
 
@@ -22,10 +23,13 @@ enum State : std::uint8_t {
   READING,  // a reader has it
   READ,     // its bytes are here, for the walk to take
   LEFT,     // the walk's to open: no regular file, not readable, or too big
-  TAKEN     // the walk has had it: its bytes, or the name from the queue
+  TAKEN,    // the walk has had it: its bytes, or the name from the queue
+  MOVED     // queued again by the walk, among the names it listed
 };
 
-enum QueueKind { INCLUDES = 0, SOURCES = 1, QUEUES = 2 };
+// The names the walk has listed, which it wants first; the sources it
+// will come to; and the names the readers met, which it may want later.
+enum QueueKind { INCLUDES = 0, SOURCES = 1, MET = 2, QUEUES = 3 };
 
 // A name queued. The walk writes `name` before the entry is published and
 // never again. Whoever moves `state` out of QUEUED owns the name: a reader
@@ -36,8 +40,54 @@ struct Entry {
   const char* name;  // a copy in NameChunks
   char* bytes;
   std::uint32_t length;
+  std::uint8_t way;  // how the walk will read it: see PackWay
   std::atomic<std::uint8_t> state;
 };
+
+// A way in the byte of an entry: NOT_LOOKED_IN for a file that the readers
+// do not look in, or the matcher and the line rule.
+const std::uint8_t NOT_LOOKED_IN = 0;
+const std::uint8_t LOOK_IN = 1, LOOK_ASM = 2, LOOK_LONG_LINES = 4;
+
+std::uint8_t PackWay(ReadAheadWay way) {
+  if (!way.exact) return NOT_LOOKED_IN;
+  return static_cast<std::uint8_t>(LOOK_IN |
+                                   (way.matcher == MATCH_ASM ? LOOK_ASM : 0) |
+                                   (way.longLines ? LOOK_LONG_LINES : 0));
+}
+
+// The include names that a reader met in a file it read and that no one
+// had met before, for the walk to queue: a block of the reader's own, in a
+// stack that the readers push onto and the walk empties. After the header
+// come `count` Met records, then the names, each ended by a NUL.
+struct Met {
+  std::uint32_t hash;
+  std::uint32_t length;
+};
+struct MetNames {
+  MetNames* next;
+  std::uint32_t count;
+  std::uint8_t way;  // that of the file they were met in
+};
+alignas(64) std::atomic<MetNames*> MetStack{nullptr};
+
+// The names met so far, readers' and walk's, by one bit of their hash
+// each: a reader passes over a name whose bit is set. A name passed over
+// that was not met before (two hashes on one bit) is only not read ahead
+// of its listing.
+// Two pages: each page that a run touches first costs it as much as
+// reading a few files.
+const std::size_t SEEN_WORDS = 1024;  // 2^16 bits
+std::atomic<std::uint64_t> Seen[SEEN_WORDS];
+
+// Marks `hash` as met; returns whether it was before.
+bool MarkSeen(std::uint32_t hash) {
+  const std::uint32_t bit = hash >> 16;
+  const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+  std::atomic<std::uint64_t>& word = Seen[bit / 64];
+  if ((word.load(std::memory_order_relaxed) & mask) != 0) return true;
+  return (word.fetch_or(mask, std::memory_order_relaxed) & mask) != 0;
+}
 
 // Each queue is an array that only the walk appends to, in blocks that
 // never move: an entry is written, then counted in `published`, and the
@@ -95,7 +145,9 @@ int WalkProcessor = -1;
 std::atomic<int> Started{0};
 
 // The walk's own from here on.
-// The names queued, each by the id of its entry (its queue << 31 | its
+// The way the walk reads the closure it follows now.
+std::uint8_t ClosureWay = NOT_LOOKED_IN;
+// The names queued, each by the id of its entry (its queue << 30 | its
 // place) under its hash. The hash is held with the id, so that a look-up
 // touches an entry that the readers write only where the hashes agree.
 HashTable Queued = {};
@@ -119,17 +171,20 @@ std::uint32_t Hash(const char* name, std::size_t length) {
 }
 
 Entry& EntryOf(std::uint32_t id) {
-  return EntryAt(static_cast<int>(id >> 31), id & 0x7fffffffu);
+  return EntryAt(static_cast<int>(id >> 30), id & 0x3fffffffu);
 }
 
 // The id of the entry queued for `name`, whose hash is `hash`, or
-// TABLE_NONE.
+// TABLE_NONE. An entry that was queued again is passed over for the later
+// one.
 std::uint32_t QueuedId(const char* name, std::size_t length,
                        std::uint32_t hash) {
   TableSearch search = BeginSearch(Queued, hash);
   for (std::uint32_t id; (id = NextFound(Queued, &search)) != TABLE_NONE;) {
-    const char* held = EntryOf(id).name;
-    if (std::strncmp(held, name, length) == 0 && held[length] == '\0')
+    const Entry& entry = EntryOf(id);
+    if (std::strncmp(entry.name, name, length) == 0 &&
+        entry.name[length] == '\0' &&
+        entry.state.load(std::memory_order_relaxed) != MOVED)
       return id;
   }
   return TABLE_NONE;
@@ -178,31 +233,85 @@ void WakeReaders() {
   ReadersWake.notify_all();
 }
 
-// Queues `name` unless it was queued before in the run. Without the memory
-// for it, it is not read ahead.
-void Enqueue(const char* name, std::size_t length, QueueKind kind) {
-  if (ReadersAsked == 0) return;
-  if (length > READ_AHEAD_FILE_LIMIT) return;  // no file has such a name
-  std::uint32_t hash = Hash(name, length);
-  if (!TableRoom() || QueuedId(name, length, hash) != TABLE_NONE) return;
+// Appends an entry for the name stored at `copy` to `kind`'s queue, to be
+// read `way`. Returns 0 without the memory for it.
+int Append(const char* copy, std::uint32_t hash, QueueKind kind,
+           std::uint8_t way) {
   Queue& queue = Queues[kind];
   std::uint32_t place = queue.published.load(std::memory_order_relaxed);
-  if (place >= BLOCK_ENTRIES * BLOCKS) return;
+  if (place >= BLOCK_ENTRIES * BLOCKS) return 0;
   Entry*& block = queue.blocks[place / BLOCK_ENTRIES];
   if (block == nullptr) {
     block = static_cast<Entry*>(std::malloc(BLOCK_ENTRIES * sizeof(Entry)));
-    if (block == nullptr) return;
+    if (block == nullptr) return 0;
   }
-  const char* copy = StoreName(name, length);
-  if (copy == nullptr) return;
   Entry* entry = new (&block[place % BLOCK_ENTRIES]) Entry;
   entry->name = copy;
   entry->bytes = nullptr;
   entry->length = 0;
+  entry->way = way;
   entry->state.store(QUEUED, std::memory_order_relaxed);
   queue.published.store(place + 1);
-  TablePut(&Queued, hash, static_cast<std::uint32_t>(kind) << 31 | place);
+  TablePut(&Queued, hash, static_cast<std::uint32_t>(kind) << 30 | place);
   WakeReaders();
+  return 1;
+}
+
+// Queues `name`, whose hash is `hash`, to be read `way`, unless it was
+// queued before in the run; a name the readers met and no reader has
+// claimed yet that the walk lists is queued again among those it listed.
+// Without the memory for it, a name is not read ahead.
+void EnqueueHashed(const char* name, std::size_t length, std::uint32_t hash,
+                   QueueKind kind, std::uint8_t way) {
+  if (!TableRoom()) return;
+  const std::uint32_t id = QueuedId(name, length, hash);
+  if (id != TABLE_NONE) {
+    if (kind != INCLUDES || id >> 30 != MET) return;
+    Entry& met = EntryOf(id);
+    std::uint8_t queued = QUEUED;
+    if (!met.state.compare_exchange_strong(queued, MOVED,
+                                           std::memory_order_relaxed))
+      return;  // a reader has it
+    if (!Append(met.name, hash, INCLUDES, way)) met.state.store(TAKEN);
+    return;
+  }
+  const char* copy = StoreName(name, length);
+  if (copy == nullptr || !Append(copy, hash, kind, way)) return;
+  MarkSeen(hash);
+}
+
+void Enqueue(const char* name, std::size_t length, QueueKind kind,
+             std::uint8_t way) {
+  if (ReadersAsked == 0) return;
+  if (length > READ_AHEAD_FILE_LIMIT) return;  // no file has such a name
+  EnqueueHashed(name, length, Hash(name, length), kind, way);
+}
+
+// Queues the names the readers met, in the order they were met in each
+// file, while the walk reads names exactly.
+void QueueMetNames() {
+  if (MetStack.load(std::memory_order_relaxed) == nullptr) return;
+  MetNames* pushed = MetStack.exchange(nullptr, std::memory_order_acquire);
+  MetNames* inOrder = nullptr;
+  while (pushed != nullptr) {
+    MetNames* next = pushed->next;
+    pushed->next = inOrder;
+    inOrder = pushed;
+    pushed = next;
+  }
+  while (inOrder != nullptr) {
+    MetNames* names = inOrder;
+    inOrder = names->next;
+    if (ClosureWay != NOT_LOOKED_IN) {
+      const Met* met = reinterpret_cast<const Met*>(names + 1);
+      const char* text = reinterpret_cast<const char*>(met + names->count);
+      for (std::uint32_t i = 0; i < names->count; i++) {
+        EnqueueHashed(text, met[i].length, met[i].hash, MET, names->way);
+        text += met[i].length + 1;
+      }
+    }
+    std::free(names);
+  }
 }
 
 // Claims the next name of `queue` for a reader: returns its entry, now
@@ -225,13 +334,14 @@ Entry* Claim(int queue) {
   }
 }
 
-// A name for a reader, from the includes first, or from the sources while
-// less than half the room is used.
+// A name for a reader: one the walk listed, or while less than half the
+// room is used a source, or else a name the readers met.
 Entry* NextName() {
   std::size_t held = BytesHeld.load(std::memory_order_relaxed);
   if (held >= READ_AHEAD_BYTES) return nullptr;
   Entry* entry = Claim(INCLUDES);
   if (entry == nullptr && held < READ_AHEAD_BYTES / 2) entry = Claim(SOURCES);
+  if (entry == nullptr && held < READ_AHEAD_BYTES / 2) entry = Claim(MET);
   return entry;
 }
 
@@ -240,7 +350,7 @@ bool WorkFor() {
   std::size_t held = BytesHeld.load();
   if (held >= READ_AHEAD_BYTES) return false;
   for (int queue = INCLUDES; queue < QUEUES; queue++) {
-    if (queue == SOURCES && held >= READ_AHEAD_BYTES / 2) break;
+    if (queue != INCLUDES && held >= READ_AHEAD_BYTES / 2) break;
     if (Queues[queue].next.load() < Queues[queue].published.load()) return true;
   }
   return false;
@@ -288,7 +398,153 @@ char* ReadWhole(const char* name, std::size_t* length) {
   return bytes;
 }
 
+// A reader's own room for the names it meets in one file.
+struct MetRoom {
+  char* bytes;
+  std::size_t size;
+  std::size_t used;
+};
+
+// Appends the met name of `length` bytes to `room`. Returns 0 when memory
+// is out.
+int AddMet(MetRoom* room, const char* name, std::uint32_t length,
+           std::uint32_t hash) {
+  // The names go to the end, the records behind the header, as they come;
+  // LookInside puts them in their places once all are met.
+  const std::size_t need = sizeof(Met) + length + 1;
+  if (room->used + need > room->size) {
+    std::size_t size = room->size < 4096 ? 4096 : room->size * 2;
+    while (room->used + need > size) size *= 2;
+    char* grown = static_cast<char*>(std::realloc(room->bytes, size));
+    if (grown == nullptr) return 0;
+    room->bytes = grown;
+    room->size = size;
+  }
+  Met met = {hash, length};
+  std::memcpy(room->bytes + room->used, &met, sizeof met);
+  std::memcpy(room->bytes + room->used + sizeof met, name, length);
+  room->bytes[room->used + sizeof met + length] = '\0';
+  room->used += need;
+  return 1;
+}
+
+// The include name of the line of `length` characters at `text`, as the
+// walk's matcher would cut it, into `*length`; or null.
+const char* MatchText(const char* text, std::size_t length, std::uint8_t way,
+                      char* line, std::size_t room, std::size_t* nameLength) {
+  std::size_t i = 0;
+  while (i < length && IsBlank(text[i])) i++;
+  if (i == length) return nullptr;
+  const char first = text[i];
+  if ((way & LOOK_ASM) == 0 ? first != '#' : first != 'i' && first != 'I')
+    return nullptr;
+  if (length >= room) return nullptr;  // passed over: no name is this long
+  std::memcpy(line, text, length);
+  line[length] = '\0';
+  const char* name =
+      MatchInclude((way & LOOK_ASM) != 0 ? MATCH_ASM : MATCH_C, line);
+  if (name == nullptr) return nullptr;
+  *nameLength = std::strlen(name);
+  return name;
+}
+
+// The characters of the line at `start` up to `end` that the walk keeps:
+// those before the first NUL or CR.
+std::size_t TextLength(const char* start, const char* end) {
+  const char* p = start;
+  while (p < end && *p != '\0' && *p != '\r') p++;
+  return static_cast<std::size_t>(p - start);
+}
+
+// Meets the include names in the `length` bytes of a file that the walk
+// will read `way`, line by line as its reader of lines takes them, and
+// returns a block of those no one met before (see MetNames), or null when
+// there are none. Where the walk's reading would fail (a line too long),
+// looking ends.
+MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
+                     MetRoom* room) {
+  const char CTRL_Z = 26;
+  const std::size_t LONG_LINE_ROOM = 4096;
+  char line[LONG_LINE_ROOM];
+  const bool longLines = (way & LOOK_LONG_LINES) != 0;
+  const std::size_t lineRoom = longLines ? LONG_LINE_ROOM : LINE_BUFFER_SIZE;
+  const char* p = bytes;
+  const char* end =
+      static_cast<const char*>(std::memchr(bytes, CTRL_Z, length));
+  if (end == nullptr) end = bytes + length;
+  room->used = sizeof(MetNames);
+  std::uint32_t count = 0;
+  while (p < end) {
+    const char* lineEnd;
+    const char* next;
+    std::size_t avail = static_cast<std::size_t>(end - p);
+    if (longLines) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', avail));
+      lineEnd = lf != nullptr ? lf : end;
+      next = lf != nullptr ? lf + 1 : end;
+    } else {
+      // A read takes at most LINE_BUFFER_SIZE - 1 characters.
+      const std::size_t reach = LINE_BUFFER_SIZE - 1;
+      std::size_t want = avail < reach ? avail : reach;
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', want));
+      if (lf != nullptr) {
+        lineEnd = lf;
+        next = lf + 1;
+      } else if (want < reach) {
+        lineEnd = next = end;
+      } else if (p[reach - 1] == '\r' && avail > reach && p[reach] == '\n') {
+        lineEnd = p + reach - 1;  // a CR LF pair that arrives as the LF
+        next = p + reach + 1;
+      } else {
+        // A full read without its LF: cut at a CR before any NUL, and the
+        // rest of the line read as the next; without such a CR the line is
+        // too long and the walk's reading fails.
+        lineEnd = next = p + reach;
+        std::size_t text = TextLength(p, lineEnd);
+        if (text == reach || p[text] != '\r') break;
+      }
+    }
+    std::size_t nameLength;
+    const char* name =
+        MatchText(p, TextLength(p, lineEnd), way, line, lineRoom, &nameLength);
+    if (name != nullptr && nameLength != 0) {
+      std::uint32_t hash = Hash(name, nameLength);
+      if (!MarkSeen(hash)) {
+        if (!AddMet(room, name, static_cast<std::uint32_t>(nameLength), hash))
+          break;
+        count++;
+      }
+    }
+    p = next;
+  }
+  if (count == 0) return nullptr;
+  MetNames* names = static_cast<MetNames*>(std::malloc(room->used));
+  if (names == nullptr) return nullptr;
+  // The records first, then the names.
+  Met* met = reinterpret_cast<Met*>(names + 1);
+  char* text = reinterpret_cast<char*>(met + count);
+  const char* from = room->bytes + sizeof(MetNames);
+  for (std::uint32_t i = 0; i < count; i++) {
+    std::memcpy(&met[i], from, sizeof(Met));
+    std::memcpy(text, from + sizeof(Met), met[i].length + 1);
+    text += met[i].length + 1;
+    from += sizeof(Met) + met[i].length + 1;
+  }
+  names->count = count;
+  names->way = way;
+  return names;
+}
+
+// Hands the names met to the walk.
+void PushMetNames(MetNames* names) {
+  MetNames* head = MetStack.load(std::memory_order_relaxed);
+  do names->next = head;
+  while (!MetStack.compare_exchange_weak(head, names, std::memory_order_release,
+                                         std::memory_order_relaxed));
+}
+
 void ReadAhead() {
+  MetRoom room = {nullptr, 0, 0};
   int watched = 0;
   while (!Stopping.load(std::memory_order_acquire)) {
     Entry* entry = NextName();
@@ -311,12 +567,19 @@ void ReadAhead() {
       entry->length = static_cast<std::uint32_t>(length);
       BytesHeld.fetch_add(length, std::memory_order_relaxed);
     }
+    // The bytes are the walk's once READ is stored: they are looked in
+    // before.
+    if (bytes != nullptr && entry->way != NOT_LOOKED_IN) {
+      MetNames* met = LookInside(bytes, length, entry->way, &room);
+      if (met != nullptr) PushMetNames(met);
+    }
     entry->state.store(bytes != nullptr ? READ : LEFT);
     if (WalkAsleep.load()) {
       std::lock_guard<std::mutex> hold(SleepLock);
       WalkWake.notify_one();
     }
   }
+  std::free(room.bytes);
 }
 
 // The first reader: moves off the walk's processor, so that neither
@@ -370,6 +633,10 @@ void StartReadAhead(int threads) {
   WalkProcessor = PlatformCurrentProcessor();
   try {
     new (&Readers[0]) std::thread(FirstReader);
+    // A new thread is often queued on its starter's processor, where it
+    // would wait for the walk's time slice to end: the walk lets it run
+    // there once, and it moves off at once.
+    std::this_thread::yield();
   } catch (const std::system_error&) {
     std::free(Readers);
     Readers = nullptr;
@@ -377,16 +644,19 @@ void StartReadAhead(int threads) {
   }
 }
 
-void ReadAheadSource(const char* path) {
-  Enqueue(path, std::strlen(path), SOURCES);
+void ReadAheadSource(const char* path, ReadAheadWay way) {
+  Enqueue(path, std::strlen(path), SOURCES, PackWay(way));
 }
 
+void ReadAheadClosure(ReadAheadWay way) { ClosureWay = PackWay(way); }
+
 void ReadAheadInclude(const char* name, std::size_t length) {
-  Enqueue(name, length, INCLUDES);
+  Enqueue(name, length, INCLUDES, ClosureWay);
 }
 
 int TakeReadAhead(const char* path, AheadBytes* taken) {
   if (Queued.count == 0) return 0;
+  QueueMetNames();
   std::size_t length = std::strlen(path);
   std::uint32_t id = QueuedId(path, length, Hash(path, length));
   if (id == TABLE_NONE) return 0;
@@ -440,7 +710,10 @@ void StopReadAhead() {
     std::uint32_t count = queue.published.load(std::memory_order_relaxed);
     for (std::uint32_t place = 0; place < count; place++)
       std::free(EntryAt(kind, place).bytes);
-    for (std::size_t block = 0; block < BLOCKS; block++) {
+    // Blocks are taken in order: the table of them is touched no further
+    // than they go.
+    for (std::size_t block = 0;
+         block < BLOCKS && queue.blocks[block] != nullptr; block++) {
       std::free(queue.blocks[block]);
       queue.blocks[block] = nullptr;
     }
@@ -454,6 +727,14 @@ void StopReadAhead() {
   ChunkUsed = ChunkSize = 0;
   BytesHeld.store(0, std::memory_order_relaxed);
   ReleasedUnsaid = 0;
+  for (MetNames* names = MetStack.exchange(nullptr); names != nullptr;) {
+    MetNames* next = names->next;
+    std::free(names);
+    names = next;
+  }
+  for (std::atomic<std::uint64_t>& word : Seen)
+    word.store(0, std::memory_order_relaxed);
+  ClosureWay = NOT_LOOKED_IN;
   Asleep.store(false, std::memory_order_relaxed);
   std::free(Queued.places);
   Queued = {};
@@ -463,7 +744,8 @@ void StopReadAhead() {
 
 int CanReadAhead() { return 0; }
 void StartReadAhead(int) {}
-void ReadAheadSource(const char*) {}
+void ReadAheadSource(const char*, ReadAheadWay) {}
+void ReadAheadClosure(ReadAheadWay) {}
 void ReadAheadInclude(const char*, std::size_t) {}
 int TakeReadAhead(const char*, AheadBytes*) { return 0; }
 void ReleaseReadAhead(AheadBytes*) {}

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "matchers.h"
+
 // The bytes held ahead of the walk before the readers wait, and the largest
 // file read ahead: a larger one is left to the walk.
 const std::size_t READ_AHEAD_BYTES = 512 * 1024;
@@ -40,14 +42,31 @@ int CanReadAhead();
 // no thread can be started, none, and the calls below do nothing.
 void StartReadAhead(int threads);
 
-// A source that the walk will scan, in the order the walk will come to it:
-// read after the names listed meanwhile, and only while less than half of
-// the bytes ahead are held.
-void ReadAheadSource(const char* path);
+// How the walk will read a file: whether the names it meets in include
+// lines are the names it opens (`exact`: no --dos-names, no search
+// directories), and if so with which matcher and line rule. A reader
+// that has read a file to be read exactly looks in it for those names
+// itself, and the walk queues them as it would once it read them: so the
+// files of a closure are read ahead before the walk lists their names.
+struct ReadAheadWay {
+  bool exact;
+  Matcher matcher;
+  bool longLines;
+};
+
+// A source that the walk will scan `way`, in the order the walk will come
+// to it: read after the names listed meanwhile, and only while less than
+// half of the bytes ahead are held.
+void ReadAheadSource(const char* path, ReadAheadWay way);
+
+// The way the walk reads the files of the closure it follows from now on,
+// as each source begins.
+void ReadAheadClosure(ReadAheadWay way);
 
 // A name of `length` bytes that the walk has just met in an include line,
 // and will open unless it was read before: queued for reading in the
-// order of the calls. The one call the walk makes when it lists a name.
+// order of the calls, to be read the closure's way. The one call the walk
+// makes when it lists a name.
 void ReadAheadInclude(const char* name, std::size_t length);
 
 // A file's bytes, read ahead and taken by the walk.

@@ -53,6 +53,10 @@ int ScanWithKind(const char* path, int nested, const SourceKind* kind) {
   return ScanSource(path, nested, kind, ScanningOf(kind).matcher);
 }
 
+Matcher ScannerMatcher(const SourceKind* kind) {
+  return ScanningOf(kind).matcher;
+}
+
 const char* ScannedLines(const SourceKind* kind) {
   return ScanningOf(kind).lines;
 }

@@ -3,6 +3,7 @@
 #ifndef INCSIFT_SCANNER_H
 #define INCSIFT_SCANNER_H
 
+#include "matchers.h"
 #include "source_kinds.h"
 
 // Scans `path` with the C-family matcher ("#include" and a quoted name).
@@ -20,6 +21,9 @@ int ScanAsmSource(const char* path, int nested, const SourceKind* kind);
 // The scanner that `kind` names (its Scanner, SCAN_C or SCAN_ASM) applied
 // to `path`: ScanCSource or ScanAsmSource.
 int ScanWithKind(const char* path, int nested, const SourceKind* kind);
+
+// The matcher that the scanner `kind` names reads include lines with.
+Matcher ScannerMatcher(const SourceKind* kind);
 
 // The lines that the scanner `kind` names reads, in words, for --help.
 const char* ScannedLines(const SourceKind* kind);

@@ -244,15 +244,15 @@ TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
     fake::AddFile(name, name);
   StartReadAhead(3);
   // A name that cannot be read ahead is left to the walk.
-  ReadAheadSource("gone.c");
+  ReadAheadSource("gone.c", ReadAheadWay{false, MATCH_C, false});
   ReadAheadInclude("gone.h", 6);
-  ReadAheadSource("a.c");
-  ReadAheadSource("b.c");
-  ReadAheadSource("c.c");
+  ReadAheadSource("a.c", ReadAheadWay{false, MATCH_C, false});
+  ReadAheadSource("b.c", ReadAheadWay{false, MATCH_C, false});
+  ReadAheadSource("c.c", ReadAheadWay{false, MATCH_C, false});
   ReadAheadInclude("a.c", 3);
   ReadAheadInclude("x.h", 3);
   ReadAheadInclude("y.h", 3);
-  ReadAheadSource("x.h");
+  ReadAheadSource("x.h", ReadAheadWay{false, MATCH_C, false});
   ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 5; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::map<std::string, int> ahead = Counted(fake::AheadOpens());
