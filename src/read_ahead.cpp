@@ -138,7 +138,7 @@ Entry& EntryAt(int queue, std::uint32_t place) {
 // start costs the starter a good part of a millisecond), and says in
 // Started how many run.
 std::thread* Readers = nullptr;
-int ReadersAsked = 0;  // the walk's own
+int ReadersAsked = 0;  // the walk's; set before the readers start
 // The processor the walk ran on as it started the first reader, which the
 // readers keep off.
 int WalkProcessor = -1;
@@ -335,11 +335,13 @@ Entry* Claim(int queue) {
 }
 
 // A name for a reader: one the walk listed, or while less than half the
-// room is used a source, or else a name the readers met.
+// room is used a source, or else a name the readers met. A lone reader
+// leaves the names the walk listed to it: the walk comes to them soon,
+// and would wait for one reader more often than it gains.
 Entry* NextName() {
   std::size_t held = BytesHeld.load(std::memory_order_relaxed);
   if (held >= READ_AHEAD_BYTES) return nullptr;
-  Entry* entry = Claim(INCLUDES);
+  Entry* entry = ReadersAsked > 1 ? Claim(INCLUDES) : nullptr;
   if (entry == nullptr && held < READ_AHEAD_BYTES / 2) entry = Claim(SOURCES);
   if (entry == nullptr && held < READ_AHEAD_BYTES / 2) entry = Claim(MET);
   return entry;
@@ -349,7 +351,8 @@ Entry* NextName() {
 bool WorkFor() {
   std::size_t held = BytesHeld.load();
   if (held >= READ_AHEAD_BYTES) return false;
-  for (int queue = INCLUDES; queue < QUEUES; queue++) {
+  for (int queue = ReadersAsked > 1 ? INCLUDES : SOURCES; queue < QUEUES;
+       queue++) {
     if (queue != INCLUDES && held >= READ_AHEAD_BYTES / 2) break;
     if (Queues[queue].next.load() < Queues[queue].published.load()) return true;
   }
@@ -666,7 +669,10 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
   if (entry.state.compare_exchange_strong(state, TAKEN,
                                           std::memory_order_acquire))
     return 0;
-  if (state == READING) state = WaitForReader(entry);
+  if (state == READING) {
+    state = WaitForReader(entry);
+    QueueMetNames();  // those met in it, pushed while the walk waited
+  }
   if (state != READ) return 0;
   entry.state.store(TAKEN, std::memory_order_relaxed);
   taken->bytes = entry.bytes;

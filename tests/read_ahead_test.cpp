@@ -10,7 +10,9 @@
 
 #include "fake_platform.h"
 #include "incsift.h"
+#include "matchers.h"
 #include "program_state.h"
+#include "settings.h"
 #include "text_file.h"
 
 namespace {
@@ -265,6 +267,127 @@ TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
   EXPECT_EQ(fake::Opens(), std::vector<std::string>{"gone.h"});
 }
 
+const ReadAheadWay EXACT_C = {true, MATCH_C, false};
+
+// The walk's first look at a queue also queues the names the readers met.
+void TakeAndRelease(const char* path) {
+  AheadBytes taken;
+  if (TakeReadAhead(path, &taken)) ReleaseReadAhead(&taken);
+}
+
+TEST_F(ReadAhead, NamesMetInFilesReadAheadAreReadAheadBeforeTheWalkListsThem) {
+  fake::AddFile("a.h", "#include \"b.h\"\n");
+  fake::AddFile("b.h", "#include \"c.h\"\r\n#include \"d.h\"\r\n");
+  fake::AddFile("c.h", "#include \"a.h\"\n");
+  fake::AddFile("d.h", "");
+  fake::AddFile("e.h", "");
+  StartReadAhead(3);
+  ReadAheadClosure(EXACT_C);
+  ReadAheadInclude("a.h", 3);
+  // The walk lists only a.h, and looks at the queues now and then.
+  ASSERT_TRUE(Eventually([] {
+    TakeAndRelease("e.h");
+    return fake::AheadOpens().size() == 4;
+  })) << fake::AheadOpens().size();
+  for (const char* name : {"b.h", "c.h", "d.h"}) ReadAheadInclude(name, 3);
+  EXPECT_EQ(ReadThrough("b.h"), "#include \"c.h\"|#include \"d.h\"|");
+  EXPECT_EQ(ReadThrough("d.h"), "");
+  StopReadAhead();
+  EXPECT_EQ(Counted(fake::AheadOpens()),
+            (std::map<std::string, int>{
+                {"a.h", 1}, {"b.h", 1}, {"c.h", 1}, {"d.h", 1}}));
+  EXPECT_TRUE(fake::Opens().empty());
+}
+
+// The names the walk meets in `path` read `way`, in order, through its
+// own reader of lines.
+std::vector<std::string> NamesTheWalkMeets(const char* path, ReadAheadWay way) {
+  LongLines = way.longLines;
+  TextFile file;
+  std::vector<std::string> names;
+  if (!OpenTextFile(&file, path)) return names;
+  char* line;
+  while (ReadLine(&file, &line) == LINE_OK) {
+    const char* name = MatchInclude(way.matcher, line);
+    if (name != nullptr && *name != '\0') names.push_back(name);
+  }
+  CloseTextFile(&file);
+  LongLines = 0;
+  return names;
+}
+
+// A reader looks in a file as the walk reads it: the same lines, cut where
+// the walk cuts them, to the same end. It reads ahead exactly the names
+// the walk meets there, and none where the walk's names are not the names
+// it opens.
+TEST_F(ReadAhead, TheReadersMeetTheNamesTheWalkMeets) {
+  const std::string pad254(254, 'x'), pad300(300, 'y');
+  struct Case {
+    const char* what;
+    std::string text;
+    ReadAheadWay way;
+  };
+  const Case cases[] = {
+      {"lines of either end", "#include \"p.h\"\r\n  #include\t\"q.h\"\n",
+       EXACT_C},
+      {"the assembler's lines",
+       "include p.h\nINCLUDE q.h ; note\n",
+       {true, MATCH_ASM, false}},
+      {"the assembler's lines read as C", "include p.h\n#include \"q.h\"\n",
+       EXACT_C},
+      {"the data ends at a Ctrl-Z",
+       "#include \"p.h\"\n\x1a\n#include \"q.h\"\n", EXACT_C},
+      {"a line ends at a CR or a NUL",
+       "#include \r\"p.h\"\n#include \"q.h\"\0\"r.h\"\n#include \"s.h\"\n",
+       EXACT_C},
+      {"a line too long ends the reading",
+       "#include \"p.h\"\n" + pad300 + "\n#include \"q.h\"\n", EXACT_C},
+      {"a long line with --long-lines",
+       "#include \"p.h\"\n" + pad300 + "\n#include \"q.h\"\n",
+       {true, MATCH_C, true}},
+      {"a full read cut at a CR, the rest read as a line",
+       "#include \"p.h\"\r" + std::string(240, 'z') + "#include \"q.h\"\n",
+       EXACT_C},
+      {"a CR LF pair across the end of a read",
+       pad254 + "\r\n#include \"p.h\"\n", EXACT_C},
+      {"the last line without its LF", "#include \"p.h\"\n#include \"q.h\"",
+       EXACT_C},
+      {"an empty name", "#include \"\"\n#include \"p.h\"\n", EXACT_C},
+      {"names found, not opened as met",
+       "#include \"p.h\"\n#include \"q.h\"\n",
+       {false, MATCH_C, false}},
+  };
+  const char* const names[] = {"p.h", "q.h", "r.h", "s.h"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::Reset();
+    fake::AddFile("x.h", c.text);
+    for (const char* name : names) fake::AddFile(name, "");
+    std::vector<std::string> met = NamesTheWalkMeets("x.h", c.way);
+    if (!c.way.exact) met.clear();
+    fake::Reset();
+    fake::AddFile("x.h", c.text);
+    for (const char* name : names) fake::AddFile(name, "");
+    StartReadAhead(3);
+    ReadAheadClosure(c.way);
+    ReadAheadInclude("x.h", 3);
+    std::map<std::string, int> expected = {{"x.h", 1}};
+    for (const std::string& name : met) expected[name] = 1;
+    ASSERT_TRUE(Eventually([&] {
+      TakeAndRelease("none.h");
+      return fake::AheadOpens().size() >= expected.size();
+    })) << fake::AheadOpens().size()
+        << " of " << expected.size();
+    // Time for any name more to be read.
+    for (int i = 0; i < 20; i++) {
+      TakeAndRelease("none.h");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    StopReadAhead();
+    EXPECT_EQ(Counted(fake::AheadOpens()), expected);
+  }
+}
+
 TEST_F(ReadAhead, OneThreadStartsNoReaderAndTheWalkOpensEverything) {
   fake::AddFile("a.h", "a\n");
   StartReadAhead(1);
@@ -316,6 +439,9 @@ TEST_F(ReadAhead, TheProgramWritesTheSameWithReaders) {
           << opened.first;
     }
     EXPECT_EQ(ahead["p.h"], 0);
+    // Nothing is read ahead that one thread does not read.
+    for (const auto& opened : ahead)
+      EXPECT_EQ(alone.second.count(opened.first), 1u) << opened.first;
   }
 }
 
