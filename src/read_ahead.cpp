@@ -98,6 +98,8 @@ const std::size_t BLOCKS = 4096;
 struct Queue {
   alignas(64) std::atomic<std::uint32_t> published{0};
   alignas(64) std::atomic<std::uint32_t> next{0};
+  // Sources only: one past the last place the walk took.
+  alignas(64) std::atomic<std::uint32_t> walkAt{0};
   Entry* blocks[BLOCKS] = {};
 };
 Queue Queues[QUEUES];
@@ -325,6 +327,11 @@ Entry* Claim(int queue) {
     if (!q.next.compare_exchange_weak(place, place + 1,
                                       std::memory_order_relaxed))
       continue;  // `place` is now where another reader left it
+    if (queue == SOURCES && place < q.walkAt.load(std::memory_order_relaxed) +
+                                        READ_AHEAD_SOURCES_LEAD) {
+      place++;  // the walk's
+      continue;
+    }
     Entry& entry = EntryAt(queue, place);
     std::uint8_t queued = QUEUED;
     if (entry.state.compare_exchange_strong(queued, READING,
@@ -663,6 +670,12 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
   std::size_t length = std::strlen(path);
   std::uint32_t id = QueuedId(path, length, Hash(path, length));
   if (id == TABLE_NONE) return 0;
+  if (id >> 30 == SOURCES) {
+    std::uint32_t place = id & 0x3fffffffu;
+    std::atomic<std::uint32_t>& walkAt = Queues[SOURCES].walkAt;
+    if (place >= walkAt.load(std::memory_order_relaxed))
+      walkAt.store(place + 1, std::memory_order_relaxed);
+  }
   Entry& entry = EntryOf(id);
   std::uint8_t state = QUEUED;
   // A name no reader has claimed is the walk's from now on.
@@ -725,6 +738,7 @@ void StopReadAhead() {
     }
     queue.published.store(0, std::memory_order_relaxed);
     queue.next.store(0, std::memory_order_relaxed);
+    queue.walkAt.store(0, std::memory_order_relaxed);
   }
   for (std::size_t i = 0; i < NameChunkCount; i++) std::free(NameChunks[i]);
   std::free(NameChunks);

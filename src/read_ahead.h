@@ -31,6 +31,12 @@
 const std::size_t READ_AHEAD_BYTES = 512 * 1024;
 const std::size_t READ_AHEAD_FILE_LIMIT = 256 * 1024;
 
+// The walk comes to the sources in their order, a few microseconds apart,
+// and a reader takes longer over a file than the walk: the readers pass
+// over the sources this close after the last the walk took, and leave them
+// to it.
+const unsigned READ_AHEAD_SOURCES_LEAD = 4;
+
 // The most threads that may read: the walk's and the readers'.
 const int READ_AHEAD_THREADS_LIMIT = 64;
 

@@ -245,8 +245,12 @@ TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
   for (const char* name : {"a.c", "b.c", "c.c", "x.h", "y.h"})
     fake::AddFile(name, name);
   StartReadAhead(3);
-  // A name that cannot be read ahead is left to the walk.
-  ReadAheadSource("gone.c", ReadAheadWay{false, MATCH_C, false});
+  // The first sources are left to the walk, and so is a name that cannot
+  // be read ahead: missing ones here.
+  for (unsigned i = 0; i < READ_AHEAD_SOURCES_LEAD; i++) {
+    std::string source = "gone" + std::to_string(i) + ".c";
+    ReadAheadSource(source.c_str(), ReadAheadWay{false, MATCH_C, false});
+  }
   ReadAheadInclude("gone.h", 6);
   ReadAheadSource("a.c", ReadAheadWay{false, MATCH_C, false});
   ReadAheadSource("b.c", ReadAheadWay{false, MATCH_C, false});
