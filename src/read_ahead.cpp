@@ -71,12 +71,12 @@ struct MetNames {
 };
 alignas(64) std::atomic<MetNames*> MetStack{nullptr};
 
-// The names met so far, readers' and walk's, by one bit of their hash
-// each: a reader passes over a name whose bit is set. A name passed over
-// that was not met before (two hashes on one bit) is only not read ahead
-// of its listing.
-// Two pages: each page that a run touches first costs it as much as
-// reading a few files.
+// The names the readers met so far, by one bit of their hash each: a
+// reader passes over a name whose bit is set, and the walk passes over a
+// name it queued before. A name passed over that no reader met before (two
+// hashes on one bit) is only not read ahead of its listing. Two pages:
+// each page that a run touches first costs it as much as reading a few
+// files.
 const std::size_t SEEN_WORDS = 1024;  // 2^16 bits
 std::atomic<std::uint64_t> Seen[SEEN_WORDS];
 
@@ -96,6 +96,9 @@ bool MarkSeen(std::uint32_t hash) {
 const std::size_t BLOCK_ENTRIES = 4096;
 const std::size_t BLOCKS = 4096;
 struct Queue {
+  // The entries written, the walk's own: the sources and the names met are
+  // counted in `published` in batches, as the walk comes to its next file.
+  std::uint32_t written = 0;
   alignas(64) std::atomic<std::uint32_t> published{0};
   alignas(64) std::atomic<std::uint32_t> next{0};
   // Sources only: one past the last place the walk took.
@@ -240,7 +243,7 @@ void WakeReaders() {
 int Append(const char* copy, std::uint32_t hash, QueueKind kind,
            std::uint8_t way) {
   Queue& queue = Queues[kind];
-  std::uint32_t place = queue.published.load(std::memory_order_relaxed);
+  std::uint32_t place = queue.written;
   if (place >= BLOCK_ENTRIES * BLOCKS) return 0;
   Entry*& block = queue.blocks[place / BLOCK_ENTRIES];
   if (block == nullptr) {
@@ -253,10 +256,28 @@ int Append(const char* copy, std::uint32_t hash, QueueKind kind,
   entry->length = 0;
   entry->way = way;
   entry->state.store(QUEUED, std::memory_order_relaxed);
-  queue.published.store(place + 1);
+  queue.written = place + 1;
   TablePut(&Queued, hash, static_cast<std::uint32_t>(kind) << 30 | place);
-  WakeReaders();
+  // The names the walk lists it wants soon: they are counted at once.
+  if (kind == INCLUDES) {
+    queue.published.store(place + 1);
+    WakeReaders();
+  }
   return 1;
+}
+
+// Counts the sources and the names met that were written since the last
+// time, for the readers.
+void PublishWritten() {
+  bool any = false;
+  for (QueueKind kind : {SOURCES, MET}) {
+    Queue& queue = Queues[kind];
+    if (queue.published.load(std::memory_order_relaxed) == queue.written)
+      continue;
+    queue.published.store(queue.written);
+    any = true;
+  }
+  if (any) WakeReaders();
 }
 
 // Queues `name`, whose hash is `hash`, to be read `way`, unless it was
@@ -278,8 +299,7 @@ void EnqueueHashed(const char* name, std::size_t length, std::uint32_t hash,
     return;
   }
   const char* copy = StoreName(name, length);
-  if (copy == nullptr || !Append(copy, hash, kind, way)) return;
-  MarkSeen(hash);
+  if (copy != nullptr) Append(copy, hash, kind, way);
 }
 
 void Enqueue(const char* name, std::size_t length, QueueKind kind,
@@ -415,6 +435,8 @@ struct MetRoom {
   std::size_t used;
 };
 
+const std::size_t MET_ROOM = 4096;  // to begin with
+
 // Appends the met name of `length` bytes to `room`. Returns 0 when memory
 // is out.
 int AddMet(MetRoom* room, const char* name, std::uint32_t length,
@@ -423,7 +445,7 @@ int AddMet(MetRoom* room, const char* name, std::uint32_t length,
   // LookInside puts them in their places once all are met.
   const std::size_t need = sizeof(Met) + length + 1;
   if (room->used + need > room->size) {
-    std::size_t size = room->size < 4096 ? 4096 : room->size * 2;
+    std::size_t size = room->size < MET_ROOM ? MET_ROOM : room->size * 2;
     while (room->used + need > size) size *= 2;
     char* grown = static_cast<char*>(std::realloc(room->bytes, size));
     if (grown == nullptr) return 0;
@@ -554,7 +576,11 @@ void PushMetNames(MetNames* names) {
 }
 
 void ReadAhead() {
-  MetRoom room = {nullptr, 0, 0};
+  // A thread's first allocation makes its heap, which can take as long as
+  // reading many files: it is made before the reader claims a name that
+  // the walk may be waiting for.
+  MetRoom room = {static_cast<char*>(std::malloc(MET_ROOM)), 0, 0};
+  if (room.bytes != nullptr) room.size = MET_ROOM;
   int watched = 0;
   while (!Stopping.load(std::memory_order_acquire)) {
     Entry* entry = NextName();
@@ -667,6 +693,7 @@ void ReadAheadInclude(const char* name, std::size_t length) {
 int TakeReadAhead(const char* path, AheadBytes* taken) {
   if (Queued.count == 0) return 0;
   QueueMetNames();
+  PublishWritten();
   std::size_t length = std::strlen(path);
   std::uint32_t id = QueuedId(path, length, Hash(path, length));
   if (id == TABLE_NONE) return 0;
@@ -726,7 +753,7 @@ void StopReadAhead() {
   ReadersAsked = 0;
   for (int kind = 0; kind < QUEUES; kind++) {
     Queue& queue = Queues[kind];
-    std::uint32_t count = queue.published.load(std::memory_order_relaxed);
+    std::uint32_t count = queue.written;
     for (std::uint32_t place = 0; place < count; place++)
       std::free(EntryAt(kind, place).bytes);
     // Blocks are taken in order: the table of them is touched no further
@@ -736,6 +763,7 @@ void StopReadAhead() {
       std::free(queue.blocks[block]);
       queue.blocks[block] = nullptr;
     }
+    queue.written = 0;
     queue.published.store(0, std::memory_order_relaxed);
     queue.next.store(0, std::memory_order_relaxed);
     queue.walkAt.store(0, std::memory_order_relaxed);

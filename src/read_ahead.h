@@ -66,8 +66,9 @@ struct ReadAheadWay {
 };
 
 // A source that the walk will scan `way`, in the order the walk will come
-// to it: read after the names listed meanwhile, and only while less than
-// half of the bytes ahead are held.
+// to it: handed to the readers as the walk comes to its next file, read
+// after the names listed meanwhile, and only while less than half of the
+// bytes ahead are held.
 void ReadAheadSource(const char* path, ReadAheadWay way);
 
 // The way the walk reads the files of the closure it follows from now on,

@@ -50,6 +50,13 @@ bool Eventually(Condition done) {
   return done();
 }
 
+// The walk coming to a file: it hands the readers the sources and the
+// names met since it last came to one.
+void TakeAndRelease(const char* path) {
+  AheadBytes taken;
+  if (TakeReadAhead(path, &taken)) ReleaseReadAhead(&taken);
+}
+
 std::map<std::string, int> Counted(const std::vector<std::string>& paths) {
   std::map<std::string, int> counts;
   for (const std::string& path : paths) counts[path]++;
@@ -259,7 +266,11 @@ TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
   ReadAheadInclude("x.h", 3);
   ReadAheadInclude("y.h", 3);
   ReadAheadSource("x.h", ReadAheadWay{false, MATCH_C, false});
-  ASSERT_TRUE(Eventually([] { return fake::AheadOpens().size() == 5; }));
+  // The sources are handed to the readers as the walk comes to a file.
+  ASSERT_TRUE(Eventually([] {
+    TakeAndRelease("none.h");
+    return fake::AheadOpens().size() == 5;
+  }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::map<std::string, int> ahead = Counted(fake::AheadOpens());
   EXPECT_EQ(ahead,
@@ -272,12 +283,6 @@ TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {
 }
 
 const ReadAheadWay EXACT_C = {true, MATCH_C, false};
-
-// The walk's first look at a queue also queues the names the readers met.
-void TakeAndRelease(const char* path) {
-  AheadBytes taken;
-  if (TakeReadAhead(path, &taken)) ReleaseReadAhead(&taken);
-}
 
 TEST_F(ReadAhead, NamesMetInFilesReadAheadAreReadAheadBeforeTheWalkListsThem) {
   fake::AddFile("a.h", "#include \"b.h\"\n");
