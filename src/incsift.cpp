@@ -101,28 +101,38 @@ int ThreadsForRun(int argc, char** argv) {
   return threads;
 }
 
+// Where FeedSources stands: the next argument to feed, and the last option
+// or response file fed (0: none), which may change the settings before the
+// walk comes to the sources behind it.
+struct Feeding {
+  int fed;
+  int lastSetting;
+};
+
 // Queues for reading ahead the command line's sources up to SOURCES_AHEAD
-// arguments in front of argv[current], once half of them are processed;
-// `*fed` is where the last call stopped. A source is to be read the way
-// the settings give when it is fed, so none is fed while an option is
-// processed, and the readers do not look in one that has an option in
-// front of it that the walk has still to process.
-void FeedSources(int argc, char** argv, int current, int* fed) {
-  if (*fed - current > SOURCES_AHEAD / 2) return;
-  if (*Unblanked(argv[current]) == '-') return;
+// arguments in front of argv[current], once half of them are processed. A
+// source is to be read the way the settings give when it is fed: so none
+// is fed while an option or a response file is processed, and the readers
+// do not look in one behind an option or a response file that the walk has
+// still to process.
+void FeedSources(int argc, char** argv, int current, Feeding* feeding) {
+  if (feeding->fed - current > SOURCES_AHEAD / 2) return;
+  const char first = *Unblanked(argv[current]);
+  if (first == '-' || first == '@') return;
   // The walk opens the source in hand itself: it wants it before a reader
   // could be done with it.
-  if (*fed <= current) *fed = current + 1;
+  if (feeding->fed <= current) feeding->fed = current + 1;
   int last = argc - current > SOURCES_AHEAD ? current + SOURCES_AHEAD : argc;
-  bool optionAhead = false;
-  for (; *fed < last; (*fed)++) {
-    const char* argument = Unblanked(argv[*fed]);
-    if (*argument == '-' && *fed > current) optionAhead = true;
-    if (*argument == '@' || *argument == '-') continue;
+  for (; feeding->fed < last; feeding->fed++) {
+    const char* argument = Unblanked(argv[feeding->fed]);
+    if (*argument == '-' || *argument == '@') {
+      feeding->lastSetting = feeding->fed;
+      continue;
+    }
     const SourceKind* kind = FindSourceKind(argument);
     if (kind == nullptr) continue;
     ReadAheadWay way = ReadAheadWayFor(ScannerMatcher(kind));
-    if (optionAhead) way.exact = false;
+    if (feeding->lastSetting > current) way.exact = false;
     ReadAheadSource(argument, way);
   }
 }
@@ -406,9 +416,9 @@ int RunArguments(int argc, char** argv) {
   if (!InitFileSlots()) return 1;
   StartReadAhead(ThreadsForRun(argc, argv));
   int status = 0;
-  int fed = 1;
+  Feeding feeding = {1, 0};
   for (int i = 1; i < argc && status == 0 && !RunFinished; i++) {
-    FeedSources(argc, argv, i, &fed);
+    FeedSources(argc, argv, i, &feeding);
     if (!ProcessArgument(argv[i]) && !RunFinished) status = 1;
   }
   StopReadAhead();

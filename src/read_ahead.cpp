@@ -47,6 +47,7 @@ struct Entry {
 // A way in the byte of an entry: NOT_LOOKED_IN for a file that the readers
 // do not look in, or the matcher and the line rule.
 const std::uint8_t NOT_LOOKED_IN = 0;
+// LOOK_IN only tells a way apart from NOT_LOOKED_IN.
 const std::uint8_t LOOK_IN = 1, LOOK_ASM = 2, LOOK_LONG_LINES = 4;
 
 std::uint8_t PackWay(ReadAheadWay way) {
@@ -258,8 +259,9 @@ int Append(const char* copy, std::uint32_t hash, QueueKind kind,
   entry->state.store(QUEUED, std::memory_order_relaxed);
   queue.written = place + 1;
   TablePut(&Queued, hash, static_cast<std::uint32_t>(kind) << 30 | place);
-  // The names the walk lists it wants soon: they are counted at once.
-  if (kind == INCLUDES) {
+  // The names the walk lists it wants soon: they are counted at once,
+  // where more than one reader may take them.
+  if (kind == INCLUDES && ReadersAsked > 1) {
     queue.published.store(place + 1);
     WakeReaders();
   }
@@ -310,7 +312,8 @@ void Enqueue(const char* name, std::size_t length, QueueKind kind,
 }
 
 // Queues the names the readers met, in the order they were met in each
-// file, while the walk reads names exactly.
+// file, while the walk reads names exactly. Those dropped otherwise keep
+// their marks in Seen: they are only not read ahead of their listing.
 void QueueMetNames() {
   if (MetStack.load(std::memory_order_relaxed) == nullptr) return;
   MetNames* pushed = MetStack.exchange(nullptr, std::memory_order_acquire);
@@ -461,7 +464,7 @@ int AddMet(MetRoom* room, const char* name, std::uint32_t length,
 }
 
 // The include name of the line of `length` characters at `text`, as the
-// walk's matcher would cut it, into `*length`; or null.
+// walk's matcher would cut it, into `*nameLength`; or null.
 const char* MatchText(const char* text, std::size_t length, std::uint8_t way,
                       char* line, std::size_t room, std::size_t* nameLength) {
   std::size_t i = 0;

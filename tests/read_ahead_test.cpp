@@ -397,6 +397,51 @@ TEST_F(ReadAhead, TheReadersMeetTheNamesTheWalkMeets) {
   }
 }
 
+// A source fed ahead is looked in only as the walk will read it: an option
+// or a response file in front of it that the walk has still to process may
+// change how, and then the readers do not look in it.
+TEST_F(ReadAhead, TheReadersLookInASourceOnlyAsTheWalkWillReadIt) {
+  // Read by the 255-character rule, a.c names secret.h in the piece after
+  // its CR; read whole, as --long-lines has it, it names nothing.
+  const std::string tricky =
+      "// x\r" + std::string(250, 'y') + "#include \"secret.h\"\n";
+  auto tree = [&] {
+    fake::AddFile("a.c", tricky);
+    fake::AddFile("h.h", "");
+    fake::AddFile("secret.h", "");
+    fake::AddFile("opts.rsp", "--long-lines\n");
+    for (int i = 0; i < 100; i++)
+      fake::AddFile("p" + std::to_string(i) + ".c", "#include \"h.h\"\n");
+  };
+  for (const char* setting : {"--long-lines", "@opts.rsp"}) {
+    SCOPED_TRACE(setting);
+    // The setting is fed with the first sources, and a.c with a later
+    // batch, while the setting is still ahead of the walk.
+    std::vector<std::string> args = {"incsift", "--jobs=1"};
+    for (int i = 0; i < 100; i++) {
+      if (i == 38) args.push_back(setting);
+      if (i == 68) args.push_back("a.c");
+      args.push_back("p" + std::to_string(i) + ".c");
+    }
+    auto run = [&](const char* jobs) {
+      ResetProgramState();
+      tree();
+      std::vector<std::string> copies = args;
+      copies[1] = jobs;
+      std::vector<char*> argv;
+      for (std::string& arg : copies) argv.push_back(&arg[0]);
+      int status = ProgramEntry(static_cast<int>(argv.size()), argv.data());
+      return fake::Output() + fake::Errors() + std::to_string(status);
+    };
+    const std::string alone = run("--jobs=1");
+    ASSERT_EQ(Counted(fake::Opens())["secret.h"], 0);
+    for (int i = 0; i < 50; i++) {
+      EXPECT_EQ(run("--jobs=4"), alone);
+      EXPECT_EQ(Counted(fake::AheadOpens())["secret.h"], 0);
+    }
+  }
+}
+
 TEST_F(ReadAhead, OneThreadStartsNoReaderAndTheWalkOpensEverything) {
   fake::AddFile("a.h", "a\n");
   StartReadAhead(1);
