@@ -463,32 +463,39 @@ int AddMet(MetRoom* room, const char* name, std::uint32_t length,
   return 1;
 }
 
-// The include name of the line of `length` characters at `text`, as the
-// walk's matcher would cut it, into `*nameLength`; or null.
-const char* MatchText(const char* text, std::size_t length, std::uint8_t way,
+// The characters of the line at `start` up to `end` that the walk keeps:
+// those before the first NUL or CR.
+std::size_t TextLength(const char* start, const char* end) {
+  std::size_t length = static_cast<std::size_t>(end - start);
+  const void* nul = std::memchr(start, '\0', length);
+  if (nul != nullptr)
+    length = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
+  const void* cr = std::memchr(start, '\r', length);
+  if (cr != nullptr)
+    length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+  return length;
+}
+
+// The include name of the line at `start` up to `end`, as the walk's
+// matcher would cut it from the line's text, into `*nameLength`; or null.
+// Most lines open with something else: they are passed over on their first
+// character that is no blank (a NUL or a CR there ends the text first).
+const char* MatchLine(const char* start, const char* end, std::uint8_t way,
                       char* line, std::size_t room, std::size_t* nameLength) {
-  std::size_t i = 0;
-  while (i < length && IsBlank(text[i])) i++;
-  if (i == length) return nullptr;
-  const char first = text[i];
-  if ((way & LOOK_ASM) == 0 ? first != '#' : first != 'i' && first != 'I')
+  const char* p = start;
+  while (p < end && IsBlank(*p)) p++;
+  if (p == end) return nullptr;
+  if ((way & LOOK_ASM) == 0 ? *p != '#' : *p != 'i' && *p != 'I')
     return nullptr;
+  const std::size_t length = TextLength(start, end);
   if (length >= room) return nullptr;  // passed over: no name is this long
-  std::memcpy(line, text, length);
+  std::memcpy(line, start, length);
   line[length] = '\0';
   const char* name =
       MatchInclude((way & LOOK_ASM) != 0 ? MATCH_ASM : MATCH_C, line);
   if (name == nullptr) return nullptr;
   *nameLength = std::strlen(name);
   return name;
-}
-
-// The characters of the line at `start` up to `end` that the walk keeps:
-// those before the first NUL or CR.
-std::size_t TextLength(const char* start, const char* end) {
-  const char* p = start;
-  while (p < end && *p != '\0' && *p != '\r') p++;
-  return static_cast<std::size_t>(p - start);
 }
 
 // Meets the include names in the `length` bytes of a file that the walk
@@ -540,8 +547,7 @@ MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
       }
     }
     std::size_t nameLength;
-    const char* name =
-        MatchText(p, TextLength(p, lineEnd), way, line, lineRoom, &nameLength);
+    const char* name = MatchLine(p, lineEnd, way, line, lineRoom, &nameLength);
     if (name != nullptr && nameLength != 0) {
       std::uint32_t hash = Hash(name, nameLength);
       if (!MarkSeen(hash)) {
