@@ -34,8 +34,8 @@ enum QueueKind { INCLUDES = 0, SOURCES = 1, MET = 2, QUEUES = 3 };
 // A name queued. The walk writes `name` before the entry is published and
 // never again. Whoever moves `state` out of QUEUED owns the name: a reader
 // (to READING) writes `bytes` and `length` before it stores READ or LEFT,
-// and the walk reads them only after it has seen that; the walk (to
-// TAKEN) opens the file itself.
+// and the walk reads them only after it has seen that; the walk opens the
+// file itself (to TAKEN), or has queued the name again (to MOVED).
 struct Entry {
   const char* name;  // a copy in NameChunks
   char* bytes;
@@ -57,9 +57,9 @@ std::uint8_t PackWay(ReadAheadWay way) {
                                    (way.longLines ? LOOK_LONG_LINES : 0));
 }
 
-// The include names that a reader met in a file it read and that no one
-// had met before, for the walk to queue: a block of the reader's own, in a
-// stack that the readers push onto and the walk empties. After the header
+// The include names that a reader met in a file it read and that no
+// reader had met before, for the walk to queue: a block of the reader's own, in
+// a stack that the readers push onto and the walk empties. After the header
 // come `count` Met records, then the names, each ended by a NUL.
 struct Met {
   std::uint32_t hash;
@@ -73,11 +73,11 @@ struct MetNames {
 alignas(64) std::atomic<MetNames*> MetStack{nullptr};
 
 // The names the readers met so far, by one bit of their hash each: a
-// reader passes over a name whose bit is set, and the walk passes over a
-// name it queued before. A name passed over that no reader met before (two
-// hashes on one bit) is only not read ahead of its listing. Two pages:
-// each page that a run touches first costs it as much as reading a few
-// files.
+// reader hands over only a name whose bit it was the first to set (the
+// walk's own table then passes over one it queued before). A name passed
+// over that no reader met before (two hashes on one bit) is only not read
+// ahead of its listing. Two pages: each page that a run touches first
+// costs it as much as reading a few files.
 const std::size_t SEEN_WORDS = 1024;  // 2^16 bits
 std::atomic<std::uint64_t> Seen[SEEN_WORDS];
 
@@ -500,7 +500,7 @@ const char* MatchLine(const char* start, const char* end, std::uint8_t way,
 
 // Meets the include names in the `length` bytes of a file that the walk
 // will read `way`, line by line as its reader of lines takes them, and
-// returns a block of those no one met before (see MetNames), or null when
+// returns a block of those no reader met before (see MetNames), or null when
 // there are none. Where the walk's reading would fail (a line too long),
 // looking ends.
 MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
