@@ -463,19 +463,6 @@ int AddMet(MetRoom* room, const char* name, std::uint32_t length,
   return 1;
 }
 
-// The characters of the line at `start` up to `end` that the walk keeps:
-// those before the first NUL or CR.
-std::size_t TextLength(const char* start, const char* end) {
-  std::size_t length = static_cast<std::size_t>(end - start);
-  const void* nul = std::memchr(start, '\0', length);
-  if (nul != nullptr)
-    length = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
-  const void* cr = std::memchr(start, '\r', length);
-  if (cr != nullptr)
-    length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-  return length;
-}
-
 // The include name of the line at `start` up to `end`, as the walk's
 // matcher would cut it from the line's text, into `*nameLength`; or null.
 // Most lines open with something else: they are passed over on their first
@@ -487,7 +474,8 @@ const char* MatchLine(const char* start, const char* end, std::uint8_t way,
   if (p == end) return nullptr;
   if ((way & LOOK_ASM) == 0 ? *p != '#' : *p != 'i' && *p != 'I')
     return nullptr;
-  const std::size_t length = TextLength(start, end);
+  const std::size_t length =
+      TextLength(start, static_cast<std::size_t>(end - start));
   if (length >= room) return nullptr;  // passed over: no name is this long
   std::memcpy(line, start, length);
   line[length] = '\0';
@@ -542,7 +530,7 @@ MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
         // rest of the line read as the next; without such a CR the line is
         // too long and the walk's reading fails.
         lineEnd = next = p + reach;
-        std::size_t text = TextLength(p, lineEnd);
+        std::size_t text = TextLength(p, reach);
         if (text == reach || p[text] != '\r') break;
       }
     }

@@ -132,13 +132,7 @@ LineResult ReadWholeLine(TextFile* file, char** line) {
     std::size_t before =
         lf != nullptr ? static_cast<std::size_t>(lf - start) : available;
     if (keeping) {
-      std::size_t take = before;
-      const void* nul = std::memchr(start, '\0', take);
-      if (nul != nullptr)
-        take = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
-      const void* cr = std::memchr(start, '\r', take);
-      if (cr != nullptr)
-        take = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+      std::size_t take = TextLength(start, before);
       while (kept + take + 1 > size) {
         if (!GrowLine(file)) {
           ReportOutOfMemory();
