@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "text_file.h"
+#include "line_rule.h"
 
 namespace {
 

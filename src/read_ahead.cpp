@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "hash_table.h"
+#include "line_rule.h"
+#include "matchers.h"
 #include "platform.h"
-#include "text_file.h"
 
 #if INCSIFT_THREADS
 
@@ -493,7 +494,6 @@ const char* MatchLine(const char* start, const char* end, std::uint8_t way,
 // looking ends.
 MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
                      MetRoom* room) {
-  const char CTRL_Z = 26;
   const std::size_t LONG_LINE_ROOM = 4096;
   char line[LONG_LINE_ROOM];
   const bool longLines = (way & LOOK_LONG_LINES) != 0;

@@ -8,8 +8,6 @@
 
 namespace {
 
-const char CTRL_Z = 26;
-
 // Where the first `c` stands in `block` from `next` on, or `end`.
 std::size_t FindFromNext(const TextFile* file, char c) {
   const void* found =

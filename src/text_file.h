@@ -6,26 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "line_rule.h"
 #include "read_ahead.h"
-
-const std::size_t LINE_BUFFER_SIZE = 256;
-
-// The blanks that the readers of lines skip: the space and the tab only.
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// How many of the `length` raw characters at `start` a line keeps as its
-// text: those in front of its first NUL or CR.
-inline std::size_t TextLength(const char* start, std::size_t length) {
-  const void* nul = std::memchr(start, '\0', length);
-  if (nul != nullptr)
-    length = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
-  const void* cr = std::memchr(start, '\r', length);
-  if (cr != nullptr)
-    length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-  return length;
-}
 
 // Bytes taken from the host in one read.
 const std::size_t TEXT_BLOCK_SIZE = 8192;
