@@ -92,6 +92,8 @@ struct AheadBytes {
 // itself (the name was not queued, or taken before, or is no regular file,
 // or could not be read ahead). Waits while a reader is reading it; a name
 // still queued is taken from the queue, so that it is never read twice.
+// Each call first hands the readers the sources queued and the names they
+// met since the last.
 int TakeReadAhead(const char* path, AheadBytes* taken);
 
 // Frees the bytes taken, and with them room for the readers.
