@@ -32,13 +32,6 @@ NameSet Phony;    // --phony-headers
 NameSet Depends;  // --depend-rule
 NameSet Missing;  // the current source's files that could not be opened
 
-std::uint32_t Hash(const char* name, std::size_t length) {
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < length; i++)
-    hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
-  return hash;
-}
-
 // Whether the set holds the `length` bytes of `name`, whose hash is `hash`.
 bool Holds(const NameSet& set, const char* name, std::size_t length,
            std::uint32_t hash) {
@@ -86,7 +79,7 @@ char* StoreText(NameSet* set, const char* name, std::size_t length) {
 // Adds the `length` bytes of `name` unless the set holds them. Returns 1,
 // or 0 after writing "Out of memory\n".
 int Add(NameSet* set, const char* name, std::size_t length) {
-  const std::uint32_t hash = Hash(name, length);
+  const std::uint32_t hash = HashName(name, length);
   if (Holds(*set, name, length, hash)) return 1;
   char* text = nullptr;
   if (!TableRoom(set) ||
@@ -137,7 +130,8 @@ int NoteMissingFile(const char* name) {
 std::size_t MissingFileCount() { return Missing.count; }
 
 int IsMissingFile(const char* name, std::size_t length) {
-  return Missing.count != 0 && Holds(Missing, name, length, Hash(name, length));
+  return Missing.count != 0 &&
+         Holds(Missing, name, length, HashName(name, length));
 }
 
 int NoteRuleFiles(const char* path) {

@@ -170,13 +170,6 @@ char** NameChunks = nullptr;
 std::size_t NameChunkCount = 0, NameChunkCapacity = 0;
 std::size_t ChunkUsed = 0, ChunkSize = 0;  // of the last chunk
 
-std::uint32_t Hash(const char* name, std::size_t length) {
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < length; i++)
-    hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
-  return hash;
-}
-
 Entry& EntryOf(std::uint32_t id) {
   return EntryAt(static_cast<int>(id >> 30), id & 0x3fffffffu);
 }
@@ -309,7 +302,7 @@ void Enqueue(const char* name, std::size_t length, QueueKind kind,
              std::uint8_t way) {
   if (ReadersAsked == 0) return;
   if (length > READ_AHEAD_FILE_LIMIT) return;  // no file has such a name
-  EnqueueHashed(name, length, Hash(name, length), kind, way);
+  EnqueueHashed(name, length, HashName(name, length), kind, way);
 }
 
 // Queues the names the readers met, in the order they were met in each
@@ -537,7 +530,7 @@ MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
     std::size_t nameLength;
     const char* name = MatchLine(p, lineEnd, way, line, lineRoom, &nameLength);
     if (name != nullptr && nameLength != 0) {
-      std::uint32_t hash = Hash(name, nameLength);
+      std::uint32_t hash = HashName(name, nameLength);
       if (!MarkSeen(hash)) {
         if (!AddMet(room, name, static_cast<std::uint32_t>(nameLength), hash))
           break;
@@ -692,7 +685,7 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
   QueueMetNames();
   PublishWritten();
   std::size_t length = std::strlen(path);
-  std::uint32_t id = QueuedId(path, length, Hash(path, length));
+  std::uint32_t id = QueuedId(path, length, HashName(path, length));
   if (id == TABLE_NONE) return 0;
   if (id >> 30 == SOURCES) {
     std::uint32_t place = id & 0x3fffffffu;
