@@ -71,6 +71,49 @@ std::uint16_t AdvanceTo(Stage* stage, std::uint16_t column,
   return column;
 }
 
+// The longest name, and so the most bytes with its blank, that PutFitting
+// puts.
+const std::size_t FITTING_NAME = 32;
+
+// Puts names[i] on, each behind a blank, while the next one has 8 to 32
+// bytes and fits both in the stage and, as it stands, on the line: its end
+// below `threshold`, with no wrap of the column. The rest go the general
+// way. Returns the index of the first name not put. Kept apart, and in
+// plain unsigned sums, so that its few values stay in registers.
+inline std::size_t PutFitting(Stage* stage, std::uint16_t* column,
+                              std::uint16_t threshold, std::size_t i,
+                              std::size_t count, char* const* names,
+                              const std::uint32_t* lengths) {
+  std::size_t used = stage->used;
+  unsigned at = *column;
+  for (; i < count && used < STAGE_SIZE - FITTING_NAME; i++) {
+    const std::size_t bytes = lengths[i];
+    const unsigned after = at + static_cast<unsigned>(bytes) + 1;
+    if (after >= threshold || bytes - 8 > FITTING_NAME - 8) break;
+    char* const to = StageBytes + used;
+    const char* const from = names[i];
+    to[0] = ' ';
+    if (bytes <= 16) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + bytes - 8, 8);
+      std::memcpy(to + 1, &head, 8);
+      std::memcpy(to + 1 + bytes - 8, &tail, 8);
+    } else {
+      char head[16], tail[16];
+      std::memcpy(head, from, 16);
+      std::memcpy(tail, from + bytes - 16, 16);
+      std::memcpy(to + 1, head, 16);
+      std::memcpy(to + 1 + bytes - 16, tail, 16);
+    }
+    used += bytes + 1;
+    at = after;
+  }
+  stage->used = used;
+  *column = U16(at);
+  return i;
+}
+
 // The names of a rule from `column` on, each behind a blank or at the
 // start of a continuation line; with `omit` the missing files are left
 // out. Ends the rule's line and hands the rule, staged in `stage`, to the
@@ -81,6 +124,10 @@ void PutNames(Stage stage, std::uint16_t column, std::uint16_t dependencyColumn,
               const std::uint32_t* lengths, bool omit) {
   const std::uint16_t threshold = U16(LineWidth - 2);
   for (std::size_t i = 0; i < count; i++) {
+    if (!omit) {
+      i = PutFitting(&stage, &column, threshold, i, count, names, lengths);
+      if (i == count) break;
+    }
     const std::size_t bytes = lengths[i];
     if (omit && IsMissingFile(names[i], bytes)) continue;
     const std::uint16_t length = U16(static_cast<unsigned>(bytes));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -333,6 +335,62 @@ TEST(RuleWriterSequence, RulesOfEveryLengthNearAPieceArriveWhole) {
     expected += rule + "\n";
   }
   EXPECT_EQ(fake::Output(), expected);
+  FreeFileSlots();
+  ResetSettings();
+}
+
+// Names of every length from 1 to 40 bytes in rules longer than a piece,
+// put behind a first name of each length from 41 to 81 so that the piece
+// ends on every byte of a name and between them: with no width each rule
+// is one line; with a width of 40 each name either follows the one before
+// or starts a continuation line, as its length decides.
+TEST(RuleWriterSequence, NamesOfEveryLengthArriveWhole) {
+  ResetProgramState();
+  ASSERT_EQ(InitFileSlots(), 1);
+  int lastFitting = 0;  // names that would end just where the line may not
+  for (std::size_t first = 41; first <= 81; first++) {
+    ClearFileSlots();
+    std::string rule = "a.obj:\t\t\ta.c", wrapped = rule;
+    std::uint16_t column = 16 + 3;  // the dependency column, then "a.c"
+    std::set<std::string> held;
+    for (std::size_t i = 0; i <= 800; i++) {
+      const std::size_t length = i == 0 ? first : 1 + (i * 7 + i / 40) % 40;
+      std::string name = std::to_string(i) + "-";
+      while (name.size() < length)
+        name += static_cast<char>('a' + (i + name.size() * 5) % 26);
+      name.resize(length);
+      ASSERT_EQ(AddFileSlot(name.c_str()), 1);
+      if (!held.insert(name).second) continue;  // held once
+      rule += " " + name;
+      if (column + length + 1 == 40 - 2) lastFitting++;
+      if (column + length + 1 < 40 - 2) {
+        wrapped += " " + name;
+        column = static_cast<std::uint16_t>(column + length + 1);
+      } else {
+        wrapped += " \\\n\t\t\t\t" + name;
+        column = static_cast<std::uint16_t>(16 + length + 1);
+      }
+    }
+    ASSERT_GT(rule.size(), 16u * 1024);
+    const std::size_t before = fake::Output().size();
+    LineWidth = 0;
+    WriteDependencyRule("a.c", FindSourceKind("a.c"));
+    LineWidth = 40;
+    WriteDependencyRule("a.c", FindSourceKind("a.c"));
+    const std::string written = fake::Output().substr(before);
+    const std::string expected = rule + "\n" + wrapped + "\n";
+    // The rules are long: say where they part rather than show them whole.
+    const std::size_t apart = std::mismatch(written.begin(), written.end(),
+                                            expected.begin(), expected.end())
+                                  .first -
+                              written.begin();
+    ASSERT_EQ(written.size(), expected.size()) << "first name " << first;
+    ASSERT_EQ(apart, written.size())
+        << "first name " << first << ": written \""
+        << written.substr(apart > 20 ? apart - 20 : 0, 40) << "\", expected \""
+        << expected.substr(apart > 20 ? apart - 20 : 0, 40) << "\"";
+  }
+  EXPECT_GT(lastFitting, 0);
   FreeFileSlots();
   ResetSettings();
 }
