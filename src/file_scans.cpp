@@ -227,17 +227,24 @@ int ScanListedFiles(Matcher matcher) {
   // move, so both are read afresh at every step. A name itself stays put
   // while its file is read.
   KeptWay readings = KeptReadings(way);
-  for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
-    // Most listed files were read before: their readings are replayed.
-    const Kept kept = KeptIn(readings, SlotNumbers[slot]);
+  const std::uint32_t* const numbers = SlotNumbers;  // never moves
+  std::uint16_t slot = 0;
+  for (;;) {
+    // Most listed files were read before, and most of those include
+    // nothing: they are passed over here, with the list's end held still.
+    const std::uint16_t held = SlotCount;
+    Kept kept = {0, 0};
+    while (slot < held && (kept = KeptIn(readings, numbers[slot])).count == 0)
+      slot++;
+    if (slot == held) return 1;
     if (kept.count < NOT_OPENED) {
       if (!Replay(kept, finding)) return 0;
-      continue;
+    } else {
+      if (!ScanListedFile(slot, matcher)) return 0;
+      readings = KeptReadings(way);  // one more may be kept now
     }
-    if (!ScanListedFile(slot, matcher)) return 0;
-    readings = KeptReadings(way);  // one more may be kept now
+    slot++;
   }
-  return 1;
 }
 
 int ScanIncludedFile(const char* path, Matcher matcher) {
