@@ -565,6 +565,35 @@ void PushMetNames(MetNames* names) {
                                          std::memory_order_relaxed));
 }
 
+// The buffers the walk is done with, for the readers to free: freeing one
+// that another thread made takes a lock of that thread's heap, and the
+// walk need not wait for it. The link is kept in the buffer's first bytes;
+// the walk frees a buffer of fewer bytes itself.
+struct Spent {
+  Spent* next;
+};
+
+alignas(64) std::atomic<Spent*> SpentStack{nullptr};
+
+void PushSpent(char* bytes) {
+  Spent* spent = reinterpret_cast<Spent*>(bytes);
+  Spent* head = SpentStack.load(std::memory_order_relaxed);
+  do spent->next = head;
+  while (!SpentStack.compare_exchange_weak(
+      head, spent, std::memory_order_release, std::memory_order_relaxed));
+}
+
+// Frees every buffer the walk has pushed so far.
+void FreeSpent() {
+  if (SpentStack.load(std::memory_order_relaxed) == nullptr) return;
+  Spent* spent = SpentStack.exchange(nullptr, std::memory_order_acquire);
+  while (spent != nullptr) {
+    Spent* next = spent->next;
+    std::free(spent);
+    spent = next;
+  }
+}
+
 void ReadAhead() {
   // A thread's first allocation makes its heap, which can take as long as
   // reading many files: it is made before the reader claims a name that
@@ -586,6 +615,7 @@ void ReadAhead() {
       continue;
     }
     watched = 0;
+    FreeSpent();
     std::size_t length = 0;
     char* bytes = ReadWhole(entry->name, &length);
     if (bytes != nullptr) {
@@ -712,7 +742,11 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
 }
 
 void ReleaseReadAhead(AheadBytes* taken) {
-  std::free(taken->bytes);
+  // A buffer has at least one byte beyond the file's.
+  if (taken->length + 1 >= sizeof(Spent))
+    PushSpent(taken->bytes);
+  else
+    std::free(taken->bytes);
   ReleasedUnsaid += taken->length;
   if (ReleasedUnsaid >= RELEASE_BATCH) {
     BytesHeld.fetch_sub(ReleasedUnsaid);
@@ -741,6 +775,7 @@ void StopReadAhead() {
   std::free(Readers);
   Readers = nullptr;
   ReadersAsked = 0;
+  FreeSpent();
   for (int kind = 0; kind < QUEUES; kind++) {
     Queue& queue = Queues[kind];
     std::uint32_t count = queue.written;

@@ -6,13 +6,13 @@
 // read before the walk lists them.
 //
 // The contract. Every call below is made by the walk's thread, which owns
-// the program's state; the readers touch only the buffers they fill, the
-// queues of names, the names they met and a mark for each name met, and
-// call the host only through PlatformOpenAhead, PlatformRead and
-// PlatformCloseAhead (and the first reader, as it starts,
-// PlatformKeepOffProcessor). A name is read ahead at most once a run and
-// its bytes are taken at most once: whoever moves a name out of the queue,
-// a reader that claims it or the walk that comes to it first, is the one
+// the program's state; the readers touch only the buffers they fill (and
+// free them once the walk hands them back), the queues of names, the names they
+// met and a mark for each name met, and call the host only through
+// PlatformOpenAhead, PlatformRead and PlatformCloseAhead (and the first reader,
+// as it starts, PlatformKeepOffProcessor). A name is read ahead at most once a
+// run and its bytes are taken at most once: whoever moves a name out of the
+// queue, a reader that claims it or the walk that comes to it first, is the one
 // to open it. A name that is not read ahead, or not claimed yet when the
 // walk comes to it, or that is no regular file, is the walk's to open as
 // ever. A name a reader met is read ahead as one the walk listed, and is
@@ -20,7 +20,8 @@
 // bytes, and writes the same output and messages in the same order, whatever
 // the readers do and whenever they do it. At most READ_AHEAD_BYTES of the files
 // read and not yet taken are held (each reader may add one file beyond, and the
-// walk says the room it makes in batches), and each reader holds at most one
+// walk says the room it makes in batches; the bytes it hands back are freed
+// before a reader reads its next file), and each reader holds at most one
 // handle. On its hot path the walk makes no call into the host: it wakes
 // the readers only when they sleep.
 #ifndef INCSIFT_READ_AHEAD_H
@@ -96,7 +97,8 @@ struct AheadBytes {
 // met since the last.
 int TakeReadAhead(const char* path, AheadBytes* taken);
 
-// Frees the bytes taken, and with them room for the readers.
+// Hands the bytes taken back to the readers, who free them, and with them
+// makes room for the readers.
 void ReleaseReadAhead(AheadBytes* taken);
 
 // Stops the readers, waits for them and frees everything not taken. Bytes
