@@ -602,6 +602,9 @@ void ReadAhead() {
   if (room.bytes != nullptr) room.size = MET_ROOM;
   int watched = 0;
   while (!Stopping.load(std::memory_order_acquire)) {
+    // Before a name is claimed, since freeing may wait for another
+    // thread's heap, and the walk may be waiting for the name.
+    FreeSpent();
     Entry* entry = NextName();
     if (entry == nullptr) {
       if (++watched < READER_WATCHES) {
@@ -615,7 +618,6 @@ void ReadAhead() {
       continue;
     }
     watched = 0;
-    FreeSpent();
     std::size_t length = 0;
     char* bytes = ReadWhole(entry->name, &length);
     if (bytes != nullptr) {
