@@ -228,14 +228,27 @@ int ScanListedFiles(Matcher matcher) {
   // while its file is read.
   KeptWay readings = KeptReadings(way);
   const std::uint32_t* const numbers = SlotNumbers;  // never moves
+  const std::size_t PIECE = 64;
+  NumberedRun runs[PIECE];
   std::uint16_t slot = 0;
   for (;;) {
     // Most listed files were read before, and most of those include
-    // nothing: they are passed over here, with the list's end held still.
+    // nothing: they are passed over here, with the list's end held still,
+    // and the yields of the others up to that end are listed again in one
+    // call, in the order of their slots, as one call for each would.
     const std::uint16_t held = SlotCount;
     Kept kept = {0, 0};
-    while (slot < held && (kept = KeptIn(readings, numbers[slot])).count == 0)
-      slot++;
+    std::size_t count = 0;
+    for (; slot < held; slot++) {
+      kept = KeptIn(readings, numbers[slot]);
+      if (kept.count == 0) continue;
+      if (finding || kept.count >= NOT_OPENED || count == PIECE) break;
+      runs[count++] = NumberedRun{KeptYields(kept), kept.count};
+    }
+    if (count != 0) {
+      if (!AddNumberedRuns(runs, count, NumberedNames)) return 0;
+      continue;
+    }
     if (slot == held) return 1;
     if (kept.count < NOT_OPENED) {
       if (!Replay(kept, finding)) return 0;

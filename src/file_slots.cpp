@@ -81,16 +81,15 @@ int AddNumbered(std::uint32_t number, NumberedName* names) {
 }
 
 // Adds the names numbered numbers[0] to numbers[count - 1], which fit in the
-// array, while every name held has a number. Most of them are held already,
-// and whether one is follows no pattern: each is written to the entry after
+// array, while every name held has a number, after the `held` names held;
+// returns how many are held then. Most of them are held already, and
+// whether one is follows no pattern: each is written to the entry after
 // the last name held, and taken when it was not held, with no jump on it.
-// The entry after the last one taken is null again afterwards.
-void AddWithinRoom(const std::uint32_t* numbers, std::size_t count,
-                   NumberedName* names) {
+inline std::size_t AddRun(const std::uint32_t* numbers, std::size_t count,
+                          NumberedName* names, std::size_t held) {
   const std::uint64_t round = Round;
   char** const slots = FileSlot;
   SlotFacts* const facts = Facts;
-  std::size_t held = SlotCount;
   for (std::size_t i = 0; i < count; i++) {
     const std::uint32_t number = numbers[i];
     NumberedName& name = names[number];
@@ -101,8 +100,19 @@ void AddWithinRoom(const std::uint32_t* numbers, std::size_t count,
     facts->length[held] = name.length;
     held += fresh;
   }
+  return held;
+}
+
+// Ends adds within the room with `held` names held: the entry after the
+// last one taken is null again.
+void EndAdds(std::size_t held) {
   SlotCount = static_cast<std::uint16_t>(held);
-  if (held < SlotsAllocated) slots[held] = nullptr;
+  if (held < SlotsAllocated) FileSlot[held] = nullptr;
+}
+
+void AddWithinRoom(const std::uint32_t* numbers, std::size_t count,
+                   NumberedName* names) {
+  EndAdds(AddRun(numbers, count, names, SlotCount));
 }
 
 // AddNumberedSlots where the array may have to grow or a name held by its
@@ -208,4 +218,25 @@ int AddNumberedSlots(const std::uint32_t* numbers, std::size_t count,
     return 1;
   }
   return AddBeyondRoom(numbers, count, names);
+}
+
+int AddNumberedRuns(const NumberedRun* runs, std::size_t count,
+                    NumberedName* names) {
+  CheckListExists();
+  std::size_t i = 0;
+  while (i < count) {
+    // The runs that fit in the free entries go in one after the other; the
+    // next one, which may need the array to grow, goes the general way.
+    if (Unnumbered == 0) {
+      const std::size_t allocated = SlotsAllocated;
+      std::size_t held = SlotCount;
+      for (; i < count && runs[i].count <= allocated - held; i++)
+        held = AddRun(runs[i].numbers, runs[i].count, names, held);
+      EndAdds(held);
+      if (i == count) break;
+    }
+    if (!AddBeyondRoom(runs[i].numbers, runs[i].count, names)) return 0;
+    i++;
+  }
+  return 1;
 }

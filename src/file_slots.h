@@ -72,4 +72,17 @@ struct NumberedName {
 int AddNumberedSlots(const std::uint32_t* numbers, std::size_t count,
                      NumberedName* names);
 
+// A run of numbered names to add: numbers[0] to numbers[count - 1].
+struct NumberedRun {
+  const std::uint32_t* numbers;
+  std::size_t count;
+};
+
+// Adds the runs runs[0] to runs[count - 1] in turn, each as
+// AddNumberedSlots adds its names, in one call. Returns 1, or 0 at the
+// first name that fails, after the message, with the names before it
+// added.
+int AddNumberedRuns(const NumberedRun* runs, std::size_t count,
+                    NumberedName* names);
+
 #endif

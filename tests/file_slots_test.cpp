@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,17 @@ class NumberedNames {
   int Add(std::vector<std::uint32_t> numbers) {
     return AddNumberedSlots(numbers.data(), numbers.size(), names_.data());
   }
+  // The same in one call of runs of 1 to 7 numbers, and some empty ones.
+  int AddRuns(const std::vector<std::uint32_t>& numbers) {
+    std::vector<NumberedRun> runs;
+    for (std::size_t at = 0, k = 0; at <= numbers.size(); k++) {
+      std::size_t count = std::min(k % 8, numbers.size() - at);
+      runs.push_back(NumberedRun{numbers.data() + at, count});
+      if (at == numbers.size()) break;
+      at += count;
+    }
+    return AddNumberedRuns(runs.data(), runs.size(), names_.data());
+  }
 
  private:
   std::vector<std::string> texts_;
@@ -225,15 +237,29 @@ TEST_F(FileSlots, NumberedNamesAreKeptWhereTheyStandAndFailAsOthersDo) {
   EXPECT_TRUE(NullFrom(48));
   EXPECT_EQ(numbered.Add({48, 49}), 1);
   EXPECT_EQ(Names().back(), Name(49));
+
+  // In runs, the growth fails as well, with the names before it added.
+  for (std::uint32_t i = 50; i < 64; i++) ASSERT_EQ(numbered.Add({i}), 1);
+  fake::FailAllocation(1);
+  EXPECT_EQ(numbered.AddRuns({1, 64, 65, 2, 66, 67, 68}), 0);
+  EXPECT_EQ(SlotCount, 64);
+  EXPECT_EQ(Names().back(), Name(63));
+  EXPECT_EQ(numbered.AddRuns({64, 65, 66}), 1);
+  EXPECT_EQ(Names().back(), Name(66));
 }
 
 // Many numbered names in one call meet the list at every fill, up to the
 // brim and past it, with names held and names named twice among them: the
 // list is as the names added one by one would leave it, and the entries
-// after the last name are null. So too while a name is held by its text.
+// after the last name are null. So too while a name is held by its text,
+// and with the names in runs of one call.
 TEST_F(FileSlots, ManyNumberedNamesAtOnceMeetTheListAtEveryFill) {
   NumberedNames numbered(300);
-  for (bool byText : {false, true}) {
+  for (int way = 0; way < 4; way++) {
+    const bool byText = way % 2 == 1, inRuns = way >= 2;
+    auto add = [&](const std::vector<std::uint32_t>& numbers) {
+      return inRuns ? numbered.AddRuns(numbers) : numbered.Add(numbers);
+    };
     for (std::uint32_t fill = 0; fill < 40; fill++) {
       FreeFileSlots();
       ASSERT_EQ(InitFileSlots(), 1);
@@ -253,19 +279,19 @@ TEST_F(FileSlots, ManyNumberedNamesAtOnceMeetTheListAtEveryFill) {
         if (i >= fill) expected.push_back(Name(i));
         expected.push_back(Name(100 + i));
       }
-      ASSERT_EQ(numbered.Add(added), 1);
+      ASSERT_EQ(add(added), 1);
       // And one new name more than there are free entries.
       std::vector<std::uint32_t> brim;
       for (int i = 0; i <= SlotsAllocated - SlotCount; i++) {
         brim.push_back(200 + i);
         expected.push_back(Name(200 + i));
       }
-      ASSERT_EQ(numbered.Add(brim), 1);
-      EXPECT_EQ(Names(), expected) << fill << " " << byText;
+      ASSERT_EQ(add(brim), 1);
+      EXPECT_EQ(Names(), expected) << fill << " " << way;
       // Grown as far as needed, and no further.
       const int needed = (SlotCount + SLOT_CHUNK - 1) / SLOT_CHUNK * SLOT_CHUNK;
       EXPECT_EQ(SlotsAllocated, needed) << fill;
-      EXPECT_TRUE(NullFrom(SlotCount)) << fill << " " << byText;
+      EXPECT_TRUE(NullFrom(SlotCount)) << fill << " " << way;
       for (std::uint16_t i = 0; i < SlotCount; i++) {
         EXPECT_EQ(SlotLengths[i], std::string(FileSlot[i]).size()) << fill;
         if (SlotNumbers[i] != NO_NUMBER) {
