@@ -224,8 +224,9 @@ int ScanListedFiles(Matcher matcher) {
   const int way = ReadingWay(matcher);
   const bool finding = Finding();
   // The list grows behind the slot while the walk runs, and its array may
-  // move, so both are read afresh at every step. A name itself stays put
-  // while its file is read.
+  // move: its end is read afresh after every add or read, and its names
+  // through FileSlot only where a file is read. A name itself stays put
+  // while its file is read, and the numbers beside the names never move.
   KeptWay readings = KeptReadings(way);
   const std::uint32_t* const numbers = SlotNumbers;  // never moves
   const std::size_t PIECE = 64;
