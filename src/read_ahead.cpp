@@ -73,6 +73,16 @@ struct MetNames {
 };
 alignas(64) std::atomic<MetNames*> MetStack{nullptr};
 
+// Pushes `node` onto a stack of nodes linked by their `next`, which its
+// taker empties whole with one exchange.
+template <typename Node>
+void PushOnto(std::atomic<Node*>& stack, Node* node) {
+  Node* head = stack.load(std::memory_order_relaxed);
+  do node->next = head;
+  while (!stack.compare_exchange_weak(head, node, std::memory_order_release,
+                                      std::memory_order_relaxed));
+}
+
 // The names the readers met so far, by one bit of their hash each: a
 // reader hands over only a name whose bit it was the first to set (the
 // walk's own table then passes over one it queued before). A name passed
@@ -557,14 +567,6 @@ MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
   return names;
 }
 
-// Hands the names met to the walk.
-void PushMetNames(MetNames* names) {
-  MetNames* head = MetStack.load(std::memory_order_relaxed);
-  do names->next = head;
-  while (!MetStack.compare_exchange_weak(head, names, std::memory_order_release,
-                                         std::memory_order_relaxed));
-}
-
 // The buffers the walk is done with, for the readers to free: freeing one
 // that another thread made takes a lock of that thread's heap, and the
 // walk need not wait for it. The link is kept in the buffer's first bytes;
@@ -574,14 +576,6 @@ struct Spent {
 };
 
 alignas(64) std::atomic<Spent*> SpentStack{nullptr};
-
-void PushSpent(char* bytes) {
-  Spent* spent = reinterpret_cast<Spent*>(bytes);
-  Spent* head = SpentStack.load(std::memory_order_relaxed);
-  do spent->next = head;
-  while (!SpentStack.compare_exchange_weak(
-      head, spent, std::memory_order_release, std::memory_order_relaxed));
-}
 
 // Frees every buffer the walk has pushed so far.
 void FreeSpent() {
@@ -629,7 +623,7 @@ void ReadAhead() {
     // before.
     if (bytes != nullptr && entry->way != NOT_LOOKED_IN) {
       MetNames* met = LookInside(bytes, length, entry->way, &room);
-      if (met != nullptr) PushMetNames(met);
+      if (met != nullptr) PushOnto(MetStack, met);  // for the walk
     }
     entry->state.store(bytes != nullptr ? READ : LEFT);
     if (WalkAsleep.load()) {
@@ -746,7 +740,7 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
 void ReleaseReadAhead(AheadBytes* taken) {
   // A buffer has at least one byte beyond the file's.
   if (taken->length + 1 >= sizeof(Spent))
-    PushSpent(taken->bytes);
+    PushOnto(SpentStack, reinterpret_cast<Spent*>(taken->bytes));
   else
     std::free(taken->bytes);
   ReleasedUnsaid += taken->length;

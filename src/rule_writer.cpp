@@ -33,15 +33,29 @@ void Drain(Stage* stage) {
   stage->used = 0;
 }
 
-// Copies `length` bytes to `to`: a name of 8 to 16 bytes, as most are, in
-// two overlapping words rather than a call.
-inline void CopyBytes(char* to, const char* from, std::size_t length) {
-  if (length - 8 <= 8) {
+// Copies a name of 8 to 32 bytes to `to` in two overlapping pieces, of 8
+// bytes up to 16 and of 16 beyond, rather than a call.
+inline void CopyShort(char* to, const char* from, std::size_t length) {
+  if (length <= 16) {
     std::uint64_t head, tail;
     std::memcpy(&head, from, 8);
     std::memcpy(&tail, from + length - 8, 8);
     std::memcpy(to, &head, 8);
     std::memcpy(to + length - 8, &tail, 8);
+  } else {
+    char head[16], tail[16];
+    std::memcpy(head, from, 16);
+    std::memcpy(tail, from + length - 16, 16);
+    std::memcpy(to, head, 16);
+    std::memcpy(to + length - 16, tail, 16);
+  }
+}
+
+// Copies `length` bytes to `to`: a name of 8 to 16 bytes, as most are,
+// without a call.
+inline void CopyBytes(char* to, const char* from, std::size_t length) {
+  if (length - 8 <= 8) {
+    CopyShort(to, from, length);
     return;
   }
   std::memcpy(to, from, length);
@@ -90,22 +104,8 @@ inline std::size_t PutFitting(Stage* stage, std::uint16_t* column,
     const std::size_t bytes = lengths[i];
     const unsigned after = at + static_cast<unsigned>(bytes) + 1;
     if (after >= threshold || bytes - 8 > FITTING_NAME - 8) break;
-    char* const to = StageBytes + used;
-    const char* const from = names[i];
-    to[0] = ' ';
-    if (bytes <= 16) {
-      std::uint64_t head, tail;
-      std::memcpy(&head, from, 8);
-      std::memcpy(&tail, from + bytes - 8, 8);
-      std::memcpy(to + 1, &head, 8);
-      std::memcpy(to + 1 + bytes - 8, &tail, 8);
-    } else {
-      char head[16], tail[16];
-      std::memcpy(head, from, 16);
-      std::memcpy(tail, from + bytes - 16, 16);
-      std::memcpy(to + 1, head, 16);
-      std::memcpy(to + 1 + bytes - 16, tail, 16);
-    }
+    StageBytes[used] = ' ';
+    CopyShort(StageBytes + used + 1, names[i], bytes);
     used += bytes + 1;
     at = after;
   }
