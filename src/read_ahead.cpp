@@ -73,14 +73,20 @@ struct MetNames {
 };
 alignas(64) std::atomic<MetNames*> MetStack{nullptr};
 
-// Pushes `node` onto a stack of nodes linked by their `next`, which its
-// taker empties whole with one exchange.
+// Pushes the nodes from `first` to `last`, linked by their `next`, onto a
+// stack of such nodes, which its taker empties whole with one exchange.
+template <typename Node>
+void PushChainOnto(std::atomic<Node*>& stack, Node* first, Node* last) {
+  Node* head = stack.load(std::memory_order_relaxed);
+  do last->next = head;
+  while (!stack.compare_exchange_weak(head, first, std::memory_order_release,
+                                      std::memory_order_relaxed));
+}
+
+// Pushes `node` onto such a stack.
 template <typename Node>
 void PushOnto(std::atomic<Node*>& stack, Node* node) {
-  Node* head = stack.load(std::memory_order_relaxed);
-  do node->next = head;
-  while (!stack.compare_exchange_weak(head, node, std::memory_order_release,
-                                      std::memory_order_relaxed));
+  PushChainOnto(stack, node, node);
 }
 
 // The names the readers met so far, by one bit of their hash each: a
@@ -577,6 +583,18 @@ struct Spent {
 
 alignas(64) std::atomic<Spent*> SpentStack{nullptr};
 
+// The walk's own: the buffers handed back since the readers were last told
+// of the room they make, pushed with it in one go, so that the walk takes
+// the stack's line from the readers once a batch rather than once a file.
+Spent* SpentFirst = nullptr;
+Spent* SpentLast = nullptr;
+
+// Pushes the walk's chain of buffers for the readers.
+void HandBackSpent() {
+  if (SpentFirst != nullptr) PushChainOnto(SpentStack, SpentFirst, SpentLast);
+  SpentFirst = SpentLast = nullptr;
+}
+
 // Frees every buffer the walk has pushed so far.
 void FreeSpent() {
   if (SpentStack.load(std::memory_order_relaxed) == nullptr) return;
@@ -739,12 +757,17 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
 
 void ReleaseReadAhead(AheadBytes* taken) {
   // A buffer has at least one byte beyond the file's.
-  if (taken->length + 1 >= sizeof(Spent))
-    PushOnto(SpentStack, reinterpret_cast<Spent*>(taken->bytes));
-  else
+  if (taken->length + 1 >= sizeof(Spent)) {
+    Spent* spent = reinterpret_cast<Spent*>(taken->bytes);
+    spent->next = SpentFirst;
+    SpentFirst = spent;
+    if (SpentLast == nullptr) SpentLast = spent;
+  } else {
     std::free(taken->bytes);
+  }
   ReleasedUnsaid += taken->length;
   if (ReleasedUnsaid >= RELEASE_BATCH) {
+    HandBackSpent();
     BytesHeld.fetch_sub(ReleasedUnsaid);
     ReleasedUnsaid = 0;
     WakeReaders();
@@ -771,6 +794,7 @@ void StopReadAhead() {
   std::free(Readers);
   Readers = nullptr;
   ReadersAsked = 0;
+  HandBackSpent();
   FreeSpent();
   for (int kind = 0; kind < QUEUES; kind++) {
     Queue& queue = Queues[kind];
