@@ -583,16 +583,22 @@ struct Spent {
 
 alignas(64) std::atomic<Spent*> SpentStack{nullptr};
 
-// The walk's own: the buffers handed back since the readers were last told
-// of the room they make, pushed with it in one go, so that the walk takes
-// the stack's line from the readers once a batch rather than once a file.
+// The walk's own: the buffers handed back since it last pushed them, which
+// it pushes SPENT_BATCH at a time (and the rest with the room it says they
+// make), so that it takes the stack's line from the watching readers once
+// in so many files, not once a file. A larger batch keeps buffers from
+// being used again while the readers take new memory: a run of many small
+// files was slower with a batch of all the room's.
+const std::size_t SPENT_BATCH = 16;
 Spent* SpentFirst = nullptr;
 Spent* SpentLast = nullptr;
+std::size_t SpentCount = 0;
 
 // Pushes the walk's chain of buffers for the readers.
 void HandBackSpent() {
   if (SpentFirst != nullptr) PushChainOnto(SpentStack, SpentFirst, SpentLast);
   SpentFirst = SpentLast = nullptr;
+  SpentCount = 0;
 }
 
 // Frees every buffer the walk has pushed so far.
@@ -762,6 +768,7 @@ void ReleaseReadAhead(AheadBytes* taken) {
     spent->next = SpentFirst;
     SpentFirst = spent;
     if (SpentLast == nullptr) SpentLast = spent;
+    if (++SpentCount == SPENT_BATCH) HandBackSpent();
   } else {
     std::free(taken->bytes);
   }

@@ -20,10 +20,11 @@
 // bytes, and writes the same output and messages in the same order, whatever
 // the readers do and whenever they do it. At most READ_AHEAD_BYTES of the files
 // read and not yet taken are held (each reader may add one file beyond, and the
-// walk hands back the bytes it took, and says the room they make, in batches;
-// the bytes handed back are freed before a reader reads its next file), and
-// each reader holds at most one handle. On its hot path the walk makes no
-// call into the host: it wakes the readers only when they sleep.
+// walk hands back the bytes it took a few files at a time, and says the room
+// they make in batches; the bytes handed back are freed before a reader reads
+// its next file), and each reader holds at most one handle. On its hot path
+// the walk makes no call into the host: it wakes the readers only when they
+// sleep.
 #ifndef INCSIFT_READ_AHEAD_H
 #define INCSIFT_READ_AHEAD_H
 
@@ -98,7 +99,8 @@ struct AheadBytes {
 int TakeReadAhead(const char* path, AheadBytes* taken);
 
 // Hands the bytes taken back to the readers, who free them, and with them
-// makes room for the readers: both once a batch of bytes is handed back.
+// makes room for the readers: the buffers a few at a time, the room once a
+// batch of bytes is handed back.
 void ReleaseReadAhead(AheadBytes* taken);
 
 // Stops the readers, waits for them and frees everything not taken. Bytes
