@@ -43,6 +43,7 @@ struct Entry {
   std::uint32_t length;
   std::uint8_t way;  // how the walk will read it: see PackWay
   std::atomic<std::uint8_t> state;
+  std::uint8_t reader;  // which one read `bytes`
 };
 
 // A way in the byte of an entry: NOT_LOOKED_IN for a file that the readers
@@ -267,6 +268,7 @@ int Append(const char* copy, std::uint32_t hash, QueueKind kind,
   entry->length = 0;
   entry->way = way;
   entry->state.store(QUEUED, std::memory_order_relaxed);
+  entry->reader = 0;
   queue.written = place + 1;
   TablePut(&Queued, hash, static_cast<std::uint32_t>(kind) << 30 | place);
   // The names the walk lists it wants soon: they are counted at once,
@@ -573,38 +575,45 @@ MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
   return names;
 }
 
-// The buffers the walk is done with, for the readers to free: freeing one
-// that another thread made takes a lock of that thread's heap, and the
-// walk need not wait for it. The link is kept in the buffer's first bytes;
-// the walk frees a buffer of fewer bytes itself.
+// The buffers the walk is done with, for the readers to free: each goes back
+// to the reader that made it, which returns it to its own heap with no other
+// thread's lock to wait for, and soon, so that its next reads use that memory
+// again. The link is kept in the buffer's first bytes; the walk frees a
+// buffer of fewer bytes itself.
 struct Spent {
   Spent* next;
 };
 
-alignas(64) std::atomic<Spent*> SpentStack{nullptr};
+struct alignas(64) SpentStack {
+  std::atomic<Spent*> top{nullptr};
+};
+SpentStack SpentStacks[READ_AHEAD_THREADS_LIMIT];
 
-// The walk's own: the buffers handed back since it last pushed them, which
-// it pushes SPENT_BATCH at a time (and the rest with the room it says they
-// make), so that it takes the stack's line from the watching readers once
-// in so many files, not once a file. A larger batch keeps buffers from
-// being used again while the readers take new memory: a run of many small
-// files was slower with a batch of all the room's.
+// The walk's own: for each reader the buffers handed back since the walk last
+// pushed them, which it pushes SPENT_BATCH at a time, so that it takes the
+// stack's line from the reader watching it once in so many files, not once
+// a file.
 const std::size_t SPENT_BATCH = 16;
-Spent* SpentFirst = nullptr;
-Spent* SpentLast = nullptr;
-std::size_t SpentCount = 0;
+struct SpentChain {
+  Spent* first;
+  Spent* last;
+  std::size_t count;
+};
+SpentChain SpentChains[READ_AHEAD_THREADS_LIMIT];
 
-// Pushes the walk's chain of buffers for the readers.
-void HandBackSpent() {
-  if (SpentFirst != nullptr) PushChainOnto(SpentStack, SpentFirst, SpentLast);
-  SpentFirst = SpentLast = nullptr;
-  SpentCount = 0;
+// Pushes the walk's chain of buffers for `reader`.
+void HandBackSpent(int reader) {
+  SpentChain& chain = SpentChains[reader];
+  if (chain.first != nullptr)
+    PushChainOnto(SpentStacks[reader].top, chain.first, chain.last);
+  chain = SpentChain{nullptr, nullptr, 0};
 }
 
-// Frees every buffer the walk has pushed so far.
-void FreeSpent() {
-  if (SpentStack.load(std::memory_order_relaxed) == nullptr) return;
-  Spent* spent = SpentStack.exchange(nullptr, std::memory_order_acquire);
+// Frees every buffer the walk has pushed so far for `reader`.
+void FreeSpent(int reader) {
+  std::atomic<Spent*>& top = SpentStacks[reader].top;
+  if (top.load(std::memory_order_relaxed) == nullptr) return;
+  Spent* spent = top.exchange(nullptr, std::memory_order_acquire);
   while (spent != nullptr) {
     Spent* next = spent->next;
     std::free(spent);
@@ -612,7 +621,8 @@ void FreeSpent() {
   }
 }
 
-void ReadAhead() {
+// Reader number `reader`: 0 for the first.
+void ReadAhead(int reader) {
   // A thread's first allocation makes its heap, which can take as long as
   // reading many files: it is made before the reader claims a name that
   // the walk may be waiting for.
@@ -620,9 +630,8 @@ void ReadAhead() {
   if (room.bytes != nullptr) room.size = MET_ROOM;
   int watched = 0;
   while (!Stopping.load(std::memory_order_acquire)) {
-    // Before a name is claimed, since freeing may wait for another
-    // thread's heap, and the walk may be waiting for the name.
-    FreeSpent();
+    // Before a name is claimed, which the walk may be waiting for.
+    FreeSpent(reader);
     Entry* entry = NextName();
     if (entry == nullptr) {
       if (++watched < READER_WATCHES) {
@@ -641,6 +650,7 @@ void ReadAhead() {
     if (bytes != nullptr) {
       entry->bytes = bytes;
       entry->length = static_cast<std::uint32_t>(length);
+      entry->reader = static_cast<std::uint8_t>(reader);
       BytesHeld.fetch_add(length, std::memory_order_relaxed);
     }
     // The bytes are the walk's once READ is stored: they are looked in
@@ -667,13 +677,13 @@ void FirstReader() {
   int started = 1;
   for (; started < ReadersAsked; started++) {
     try {
-      new (&Readers[started]) std::thread(ReadAhead);
+      new (&Readers[started]) std::thread(ReadAhead, started);
     } catch (const std::system_error&) {
       break;
     }
   }
   Started.store(started, std::memory_order_release);
-  ReadAhead();
+  ReadAhead(0);
 }
 
 // The walk's wait for a name a reader is in the middle of. Returns its
@@ -757,6 +767,7 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
   entry.state.store(TAKEN, std::memory_order_relaxed);
   taken->bytes = entry.bytes;
   taken->length = entry.length;
+  taken->reader = entry.reader;
   entry.bytes = nullptr;
   return 1;
 }
@@ -765,16 +776,16 @@ void ReleaseReadAhead(AheadBytes* taken) {
   // A buffer has at least one byte beyond the file's.
   if (taken->length + 1 >= sizeof(Spent)) {
     Spent* spent = reinterpret_cast<Spent*>(taken->bytes);
-    spent->next = SpentFirst;
-    SpentFirst = spent;
-    if (SpentLast == nullptr) SpentLast = spent;
-    if (++SpentCount == SPENT_BATCH) HandBackSpent();
+    SpentChain& chain = SpentChains[taken->reader];
+    spent->next = chain.first;
+    chain.first = spent;
+    if (chain.last == nullptr) chain.last = spent;
+    if (++chain.count == SPENT_BATCH) HandBackSpent(taken->reader);
   } else {
     std::free(taken->bytes);
   }
   ReleasedUnsaid += taken->length;
   if (ReleasedUnsaid >= RELEASE_BATCH) {
-    HandBackSpent();
     BytesHeld.fetch_sub(ReleasedUnsaid);
     ReleasedUnsaid = 0;
     WakeReaders();
@@ -801,8 +812,10 @@ void StopReadAhead() {
   std::free(Readers);
   Readers = nullptr;
   ReadersAsked = 0;
-  HandBackSpent();
-  FreeSpent();
+  for (int reader = 0; reader < READ_AHEAD_THREADS_LIMIT; reader++) {
+    HandBackSpent(reader);
+    FreeSpent(reader);
+  }
   for (int kind = 0; kind < QUEUES; kind++) {
     Queue& queue = Queues[kind];
     std::uint32_t count = queue.written;

@@ -87,6 +87,7 @@ void ReadAheadInclude(const char* name, std::size_t length);
 struct AheadBytes {
   char* bytes;
   std::size_t length;
+  int reader;  // the one that read them
 };
 
 // Takes the whole of `path` as read ahead: returns 1 with its bytes, which

@@ -176,7 +176,7 @@ int OpenTextFile(TextFile* file, const char* path) {
     TakeAheadBlock(file);
     return 1;
   }
-  file->ahead = AheadBytes{nullptr, 0};
+  file->ahead = AheadBytes{nullptr, 0, 0};
   file->handle = PlatformOpen(path);
   if (file->handle < 0) return 0;
   // The first block is read here: a directory may open, and only its first
