@@ -99,9 +99,9 @@ struct AheadBytes {
 // met since the last.
 int TakeReadAhead(const char* path, AheadBytes* taken);
 
-// Hands the bytes taken back to the readers, who free them, and with them
-// makes room for the readers: the buffers a few at a time, the room once a
-// batch of bytes is handed back.
+// Hands the bytes taken back to the reader that read them, which frees them,
+// and with them makes room for the readers: the buffers a few at a time, the
+// room once a batch of bytes is handed back.
 void ReleaseReadAhead(AheadBytes* taken);
 
 // Stops the readers, waits for them and frees everything not taken. Bytes
