@@ -77,6 +77,12 @@ int PlatformCurrentProcessor();
 // may run on others; with -1, or on a host that cannot, does nothing.
 void PlatformKeepOffProcessor(int processor);
 
+// Called by each reader ahead as it starts: gives the calling thread a table
+// of handles of its own, which holds the standard streams only, where the
+// host can; so that the readers' opens and closes neither wait for the
+// walk's nor take room in its table. Elsewhere does nothing.
+void PlatformOwnHandles();
+
 // The heap. Allocate and Resize return null when the memory is not there; a
 // failed Resize leaves the old block as it was.
 void* PlatformAllocate(std::size_t size);

@@ -219,6 +219,20 @@ void PlatformKeepOffProcessor(int processor) {
 #endif
 }
 
+void PlatformOwnHandles() {
+#ifdef __linux__
+  // The table that the threads share is locked for every open and close,
+  // and each reader opens and closes a file in a few microseconds. A copy of
+  // its own keeps the standard streams, where the runtime may write a
+  // message from this thread; the kernels without close_range's unshare
+  // copy every handle.
+#ifdef CLOSE_RANGE_UNSHARE
+  if (close_range(3, ~0U, CLOSE_RANGE_UNSHARE) == 0) return;
+#endif
+  unshare(CLONE_FILES);
+#endif
+}
+
 int PlatformIsFile(const char* path) {
   struct stat info;
   return stat(path, &info) == 0 && !S_ISDIR(info.st_mode) ? 1 : 0;

@@ -148,6 +148,8 @@ int PlatformCurrentProcessor() { return -1; }
 
 void PlatformKeepOffProcessor(int) {}
 
+void PlatformOwnHandles() {}
+
 int PlatformIsFile(const char* path) {
   if (NamesDevice(path)) return 0;
   DWORD attributes = GetFileAttributesA(path);

@@ -623,6 +623,7 @@ void FreeSpent(int reader) {
 
 // Reader number `reader`: 0 for the first.
 void ReadAhead(int reader) {
+  PlatformOwnHandles();
   // A thread's first allocation makes its heap, which can take as long as
   // reading many files: it is made before the reader claims a name that
   // the walk may be waiting for.

@@ -36,6 +36,10 @@ const int CURRENT_PROCESSOR = 5;
 int KeptOff = -1;
 bool KeptOffFromReader = false;
 std::thread::id MainThread = std::this_thread::get_id();
+// The threads that asked for handles of their own, and whether the tests'
+// own thread did.
+std::set<std::thread::id> OwnHandlesThreads;
+bool OwnHandlesInMain = false;
 // Reading ahead calls the host from threads of its own: the files, the
 // handles and the logs are kept under this lock.
 std::recursive_mutex FilesLock;
@@ -181,6 +185,8 @@ void Reset() {
   AheadOpensThen = 0;
   KeptOff = -1;
   KeptOffFromReader = false;
+  OwnHandlesThreads.clear();
+  OwnHandlesInMain = false;
   FailingReads.clear();
   KnownSizes.clear();
   Directories.clear();
@@ -232,6 +238,16 @@ int ProcessorKeptOff() {
 bool KeptOffByAReader() {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   return KeptOffFromReader;
+}
+
+std::size_t ThreadsWithOwnHandles() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return OwnHandlesThreads.size();
+}
+
+bool OwnHandlesAskedByTheWalk() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return OwnHandlesInMain;
 }
 void AddDirectoryEntry(const std::string& directory, const std::string& name,
                        bool hidden) {
@@ -350,6 +366,14 @@ void PlatformKeepOffProcessor(int processor) {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   KeptOff = processor;
   KeptOffFromReader = std::this_thread::get_id() != MainThread;
+}
+
+void PlatformOwnHandles() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  if (std::this_thread::get_id() == MainThread)
+    OwnHandlesInMain = true;
+  else
+    OwnHandlesThreads.insert(std::this_thread::get_id());
 }
 
 int PlatformIsFile(const char* path) {

@@ -59,6 +59,11 @@ std::size_t OpenedAheadWhenRoomWasMade();
 int ProcessorKeptOff();
 bool KeptOffByAReader();
 
+// How many threads other than the tests' own asked for handles of their own
+// (PlatformOwnHandles) since Reset, and whether the tests' own thread did.
+std::size_t ThreadsWithOwnHandles();
+bool OwnHandlesAskedByTheWalk();
+
 // Reads made since Reset, those that hit the end of the file included, and
 // how often the host was asked whether a read was at the end.
 long ReadCount();

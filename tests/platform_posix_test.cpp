@@ -249,6 +249,36 @@ TEST_F(PlatformPosix, TheWalkGetsTheHandlesHeldAhead) {
   EXPECT_EXIT(HandBack(path), ::testing::ExitedWithCode(0), "");
 }
 
+// A reader with handles of its own opens where the walk's handles are not
+// counted: the walk's next handle is the one it would have had alone. The
+// reader keeps the standard streams.
+TEST_F(PlatformPosix, AReaderWithHandlesOfItsOwnLeavesTheWalksAlone) {
+  std::string path = Make("one.h", "one\n");
+  int lowest = open("/dev/null", O_RDONLY);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  std::atomic<int> step{0};
+  int ahead = -1;
+  bool streams = false;
+  std::thread reader([&] {
+    PlatformOwnHandles();
+    streams = fcntl(STDERR_FILENO, F_GETFD) != -1;
+    long size;
+    ahead = PlatformOpenAhead(path.c_str(), 100, &size);
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+    if (ahead >= 0) PlatformCloseAhead(ahead);
+  });
+  while (step != 1) std::this_thread::yield();
+  int walks = open(path.c_str(), O_RDONLY);
+  step = 2;
+  reader.join();
+  EXPECT_GE(ahead, 0);
+  EXPECT_TRUE(streams);
+  EXPECT_EQ(walks, lowest) << "the reader's handle took the walk's place";
+  if (walks >= 0) close(walks);
+}
+
 TEST_F(PlatformPosix, TheProcessorsAreThoseItMayRunOn) {
   cpu_set_t set;
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);

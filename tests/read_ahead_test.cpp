@@ -183,6 +183,16 @@ TEST_F(ReadAhead, TheReadersKeepOffTheWalksProcessor) {
   EXPECT_TRUE(fake::KeptOffByAReader()) << "the walk moved itself";
 }
 
+// Each reader opens and closes in a table of handles of its own; the walk
+// keeps the process's.
+TEST_F(ReadAhead, EachReaderHasHandlesOfItsOwn) {
+  StartReadAhead(4);
+  ASSERT_TRUE(Eventually([] { return fake::ThreadsWithOwnHandles() == 3; }));
+  StopReadAhead();
+  EXPECT_EQ(fake::ThreadsWithOwnHandles(), 3u);
+  EXPECT_FALSE(fake::OwnHandlesAskedByTheWalk());
+}
+
 TEST_F(ReadAhead, TheReadersKeepWithinTheBudget) {
   // Forty files of 100 KiB, more than the budget holds: none is taken at
   // first, and the readers stop short of the budget; as the walk takes
