@@ -219,8 +219,19 @@ void PlatformKeepOffProcessor(int processor) {
 #endif
 }
 
+// ThreadSanitizer keeps one table of handles for the whole process, and
+// takes two readers' handles of the same number for one handle used by both:
+// a build for it keeps the shared table.
+#if defined(__SANITIZE_THREAD__)
+#define INCSIFT_SHARED_HANDLES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define INCSIFT_SHARED_HANDLES 1
+#endif
+#endif
+
 void PlatformOwnHandles() {
-#ifdef __linux__
+#if defined(__linux__) && !defined(INCSIFT_SHARED_HANDLES)
   // The table that the threads share is locked for every open and close,
   // and each reader opens and closes a file in a few microseconds. A copy of
   // its own keeps the standard streams, where the runtime may write a

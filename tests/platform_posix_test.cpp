@@ -253,6 +253,13 @@ TEST_F(PlatformPosix, TheWalkGetsTheHandlesHeldAhead) {
 // counted: the walk's next handle is the one it would have had alone. The
 // reader keeps the standard streams.
 TEST_F(PlatformPosix, AReaderWithHandlesOfItsOwnLeavesTheWalksAlone) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a build for ThreadSanitizer shares the table of handles";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "a build for ThreadSanitizer shares the table of handles";
+#endif
+#endif
   std::string path = Make("one.h", "one\n");
   int lowest = open("/dev/null", O_RDONLY);
   ASSERT_GE(lowest, 0);
