@@ -78,9 +78,9 @@ int PlatformCurrentProcessor();
 void PlatformKeepOffProcessor(int processor);
 
 // Called by each reader ahead as it starts: gives the calling thread a table
-// of handles of its own, which holds the standard streams only, where the
-// host can; so that the readers' opens and closes neither wait for the
-// walk's nor take room in its table. Elsewhere does nothing.
+// of handles of its own, which keeps the standard streams, where the host
+// can; so that the readers' opens and closes neither wait for the walk's nor
+// take room in its table. Elsewhere does nothing.
 void PlatformOwnHandles();
 
 // The heap. Allocate and Resize return null when the memory is not there; a

@@ -249,6 +249,7 @@ bool OwnHandlesAskedByTheWalk() {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   return OwnHandlesInMain;
 }
+
 void AddDirectoryEntry(const std::string& directory, const std::string& name,
                        bool hidden) {
   Listings[directory].push_back({name, hidden});
