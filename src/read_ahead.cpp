@@ -813,7 +813,7 @@ void StopReadAhead() {
   std::free(Readers);
   Readers = nullptr;
   ReadersAsked = 0;
-  for (int reader = 0; reader < READ_AHEAD_THREADS_LIMIT; reader++) {
+  for (int reader = 0; reader < started; reader++) {
     HandBackSpent(reader);
     FreeSpent(reader);
   }
