@@ -1,5 +1,7 @@
 #include "file_scans.h"
 
+#include <cstring>
+
 #include "dos_names.h"
 #include "extra_rules.h"
 #include "file_slots.h"
@@ -103,6 +105,17 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher,
     return READ_FAILED;
   }
   ReadResult result = READ_DONE;
+  const char* names;
+  std::uint32_t count;
+  if (TakenNames(&file.ahead, ReadAheadWayFor(matcher), &names, &count)) {
+    // The names a reader met in the file, as this loop would meet them.
+    for (std::uint32_t i = 0; i < count && result == READ_DONE; i++) {
+      if (!AddInclude(names, recording)) result = READ_FAILED;
+      names += std::strlen(names) + 1;
+    }
+    CloseTextFile(&file);
+    return result;
+  }
   for (;;) {
     char* line;
     LineResult read = ReadLine(&file, &line);

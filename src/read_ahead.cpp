@@ -44,7 +44,15 @@ struct Entry {
   std::uint8_t way;  // how the walk will read it: see PackWay
   std::atomic<std::uint8_t> state;
   std::uint8_t reader;  // which one read `bytes`
+  std::uint8_t named;   // what `bytes` hold beyond the file's: see Named
 };
+
+// What a reader hands the walk with a file's bytes: nothing more, or every
+// name of its include lines (see AttachNames), of which there may be none.
+// Behind the bytes of a file NAMED stand a spare byte, the count of the
+// names and their size in bytes, then the names, each ended by a NUL.
+enum Named : std::uint8_t { UNNAMED, NO_NAMES, NAMED };
+const std::size_t NAMES_HEADER = 2 * sizeof(std::uint32_t);
 
 // A way in the byte of an entry: NOT_LOOKED_IN for a file that the readers
 // do not look in, or the matcher and the line rule.
@@ -269,6 +277,7 @@ int Append(const char* copy, std::uint32_t hash, QueueKind kind,
   entry->way = way;
   entry->state.store(QUEUED, std::memory_order_relaxed);
   entry->reader = 0;
+  entry->named = UNNAMED;
   queue.written = place + 1;
   TablePut(&Queued, hash, static_cast<std::uint32_t>(kind) << 30 | place);
   // The names the walk lists it wants soon: they are counted at once,
@@ -443,7 +452,7 @@ char* ReadWhole(const char* name, std::size_t* length) {
   return bytes;
 }
 
-// A reader's own room for the names it meets in one file.
+// A reader's own room for what it meets in one file.
 struct MetRoom {
   char* bytes;
   std::size_t size;
@@ -452,6 +461,18 @@ struct MetRoom {
 
 const std::size_t MET_ROOM = 4096;  // to begin with
 
+// Makes room for `need` bytes more. Returns 0 when memory is out.
+int RoomFor(MetRoom* room, std::size_t need) {
+  if (room->used + need <= room->size) return 1;
+  std::size_t size = room->size < MET_ROOM ? MET_ROOM : room->size * 2;
+  while (room->used + need > size) size *= 2;
+  char* grown = static_cast<char*>(std::realloc(room->bytes, size));
+  if (grown == nullptr) return 0;
+  room->bytes = grown;
+  room->size = size;
+  return 1;
+}
+
 // Appends the met name of `length` bytes to `room`. Returns 0 when memory
 // is out.
 int AddMet(MetRoom* room, const char* name, std::uint32_t length,
@@ -459,14 +480,7 @@ int AddMet(MetRoom* room, const char* name, std::uint32_t length,
   // The names go to the end, the records behind the header, as they come;
   // LookInside puts them in their places once all are met.
   const std::size_t need = sizeof(Met) + length + 1;
-  if (room->used + need > room->size) {
-    std::size_t size = room->size < MET_ROOM ? MET_ROOM : room->size * 2;
-    while (room->used + need > size) size *= 2;
-    char* grown = static_cast<char*>(std::realloc(room->bytes, size));
-    if (grown == nullptr) return 0;
-    room->bytes = grown;
-    room->size = size;
-  }
+  if (!RoomFor(room, need)) return 0;
   Met met = {hash, length};
   std::memcpy(room->bytes + room->used, &met, sizeof met);
   std::memcpy(room->bytes + room->used + sizeof met, name, length);
@@ -478,9 +492,11 @@ int AddMet(MetRoom* room, const char* name, std::uint32_t length,
 // The include name of the line at `start` up to `end`, as the walk's
 // matcher would cut it from the line's text, into `*nameLength`; or null.
 // Most lines open with something else: they are passed over on their first
-// character that is no blank (a NUL or a CR there ends the text first).
+// character that is no blank (a NUL or a CR there ends the text first). A
+// text of `room` characters or more is not looked at: `*unread` says so.
 const char* MatchLine(const char* start, const char* end, std::uint8_t way,
-                      char* line, std::size_t room, std::size_t* nameLength) {
+                      char* line, std::size_t room, std::size_t* nameLength,
+                      bool* unread) {
   const char* p = start;
   while (p < end && IsBlank(*p)) p++;
   if (p == end) return nullptr;
@@ -488,7 +504,10 @@ const char* MatchLine(const char* start, const char* end, std::uint8_t way,
     return nullptr;
   const std::size_t length =
       TextLength(start, static_cast<std::size_t>(end - start));
-  if (length >= room) return nullptr;  // passed over: no name is this long
+  if (length >= room) {
+    *unread = true;
+    return nullptr;
+  }
   std::memcpy(line, start, length);
   line[length] = '\0';
   const char* name =
@@ -498,13 +517,29 @@ const char* MatchLine(const char* start, const char* end, std::uint8_t way,
   return name;
 }
 
+// A reader's own rooms for what it meets in one file: the names no reader
+// met before, and all of them in the order of their lines, each ended by a
+// NUL, `count` in all; `whole` while those are all the names the walk will
+// meet there.
+struct Looking {
+  MetRoom met;
+  MetRoom all;
+  std::uint32_t count;
+  bool whole;
+};
+
 // Meets the include names in the `length` bytes of a file that the walk
-// will read `way`, line by line as its reader of lines takes them, and
-// returns a block of those no reader met before (see MetNames), or null when
-// there are none. Where the walk's reading would fail (a line too long),
-// looking ends.
+// will read `way`, line by line as its reader of lines takes them, into
+// `looking`, and returns a block of those no reader met before (see
+// MetNames), or null when there are none. Where the walk's reading would
+// fail (a line too long), looking ends.
 MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
-                     MetRoom* room) {
+                     Looking* looking) {
+  MetRoom* room = &looking->met;
+  MetRoom* all = &looking->all;
+  all->used = 0;
+  looking->count = 0;
+  looking->whole = true;
   const std::size_t LONG_LINE_ROOM = 4096;
   char line[LONG_LINE_ROOM];
   const bool longLines = (way & LOOK_LONG_LINES) != 0;
@@ -542,16 +577,33 @@ MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
         // too long and the walk's reading fails.
         lineEnd = next = p + reach;
         std::size_t text = TextLength(p, reach);
-        if (text == reach || p[text] != '\r') break;
+        if (text == reach || p[text] != '\r') {
+          looking->whole = false;
+          break;
+        }
       }
     }
     std::size_t nameLength;
-    const char* name = MatchLine(p, lineEnd, way, line, lineRoom, &nameLength);
+    bool unread = false;
+    const char* name =
+        MatchLine(p, lineEnd, way, line, lineRoom, &nameLength, &unread);
+    if (unread) looking->whole = false;
+    if (name != nullptr && looking->whole) {
+      if (RoomFor(all, nameLength + 1)) {
+        std::memcpy(all->bytes + all->used, name, nameLength + 1);
+        all->used += nameLength + 1;
+        looking->count++;
+      } else {
+        looking->whole = false;
+      }
+    }
     if (name != nullptr && nameLength != 0) {
       std::uint32_t hash = HashName(name, nameLength);
       if (!MarkSeen(hash)) {
-        if (!AddMet(room, name, static_cast<std::uint32_t>(nameLength), hash))
+        if (!AddMet(room, name, static_cast<std::uint32_t>(nameLength), hash)) {
+          looking->whole = false;
           break;
+        }
         count++;
       }
     }
@@ -621,14 +673,47 @@ void FreeSpent(int reader) {
   }
 }
 
+// Puts the names that `looking` met in the file of `entry`, read, behind its
+// bytes, so that the walk takes them with the bytes and need not read the
+// file's lines itself. Without the memory for them, they are not put there.
+void AttachNames(Entry* entry, const Looking& looking) {
+  if (!looking.whole) return;
+  if (looking.count == 0) {
+    entry->named = NO_NAMES;
+    return;
+  }
+  const std::size_t at = std::size_t{entry->length} + 1;
+  const std::uint32_t header[2] = {
+      looking.count, static_cast<std::uint32_t>(looking.all.used)};
+  char* grown = static_cast<char*>(
+      std::realloc(entry->bytes, at + sizeof header + looking.all.used));
+  if (grown == nullptr) return;
+  std::memcpy(grown + at, header, sizeof header);
+  std::memcpy(grown + at + sizeof header, looking.all.bytes, looking.all.used);
+  entry->bytes = grown;
+  entry->named = NAMED;
+}
+
+// The bytes of the buffer of a file of `length` bytes, NAMED or not, as the
+// budget counts them.
+std::size_t HeldBy(const char* bytes, std::size_t length, std::uint8_t named) {
+  if (named != NAMED) return length;
+  std::uint32_t header[2];
+  std::memcpy(header, bytes + length + 1, sizeof header);
+  return length + 1 + sizeof header + header[1];
+}
+
 // Reader number `reader`: 0 for the first.
 void ReadAhead(int reader) {
   PlatformOwnHandles();
   // A thread's first allocation makes its heap, which can take as long as
   // reading many files: it is made before the reader claims a name that
   // the walk may be waiting for.
-  MetRoom room = {static_cast<char*>(std::malloc(MET_ROOM)), 0, 0};
-  if (room.bytes != nullptr) room.size = MET_ROOM;
+  Looking looking = {};
+  for (MetRoom* room : {&looking.met, &looking.all}) {
+    room->bytes = static_cast<char*>(std::malloc(MET_ROOM));
+    if (room->bytes != nullptr) room->size = MET_ROOM;
+  }
   int watched = 0;
   while (!Stopping.load(std::memory_order_acquire)) {
     // Before a name is claimed, which the walk may be waiting for.
@@ -652,13 +737,15 @@ void ReadAhead(int reader) {
       entry->bytes = bytes;
       entry->length = static_cast<std::uint32_t>(length);
       entry->reader = static_cast<std::uint8_t>(reader);
-      BytesHeld.fetch_add(length, std::memory_order_relaxed);
-    }
-    // The bytes are the walk's once READ is stored: they are looked in
-    // before.
-    if (bytes != nullptr && entry->way != NOT_LOOKED_IN) {
-      MetNames* met = LookInside(bytes, length, entry->way, &room);
-      if (met != nullptr) PushOnto(MetStack, met);  // for the walk
+      // The bytes are the walk's once READ is stored: they are looked in
+      // before.
+      if (entry->way != NOT_LOOKED_IN) {
+        MetNames* met = LookInside(bytes, length, entry->way, &looking);
+        if (met != nullptr) PushOnto(MetStack, met);  // for the walk
+        AttachNames(entry, looking);
+      }
+      BytesHeld.fetch_add(HeldBy(entry->bytes, length, entry->named),
+                          std::memory_order_relaxed);
     }
     entry->state.store(bytes != nullptr ? READ : LEFT);
     if (WalkAsleep.load()) {
@@ -666,7 +753,8 @@ void ReadAhead(int reader) {
       WalkWake.notify_one();
     }
   }
-  std::free(room.bytes);
+  std::free(looking.met.bytes);
+  std::free(looking.all.bytes);
 }
 
 // The first reader: moves off the walk's processor, so that neither
@@ -769,11 +857,28 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
   taken->bytes = entry.bytes;
   taken->length = entry.length;
   taken->reader = entry.reader;
+  taken->named = entry.named;
+  taken->way = entry.way;
   entry.bytes = nullptr;
   return 1;
 }
 
+int TakenNames(const AheadBytes* taken, ReadAheadWay way, const char** names,
+               std::uint32_t* count) {
+  if (taken->named == UNNAMED || taken->way != PackWay(way)) return 0;
+  *count = 0;
+  *names = nullptr;
+  if (taken->named == NAMED) {
+    const char* at = taken->bytes + taken->length + 1;
+    std::memcpy(count, at, sizeof *count);
+    *names = at + NAMES_HEADER;
+  }
+  return 1;
+}
+
 void ReleaseReadAhead(AheadBytes* taken) {
+  // Counted before the buffer goes back, which its reader may free at once.
+  ReleasedUnsaid += HeldBy(taken->bytes, taken->length, taken->named);
   // A buffer has at least one byte beyond the file's.
   if (taken->length + 1 >= sizeof(Spent)) {
     Spent* spent = reinterpret_cast<Spent*>(taken->bytes);
@@ -785,14 +890,12 @@ void ReleaseReadAhead(AheadBytes* taken) {
   } else {
     std::free(taken->bytes);
   }
-  ReleasedUnsaid += taken->length;
   if (ReleasedUnsaid >= RELEASE_BATCH) {
     BytesHeld.fetch_sub(ReleasedUnsaid);
     ReleasedUnsaid = 0;
     WakeReaders();
   }
-  taken->bytes = nullptr;
-  taken->length = 0;
+  *taken = AheadBytes{};
 }
 
 void StopReadAhead() {
@@ -862,6 +965,9 @@ void ReadAheadSource(const char*, ReadAheadWay) {}
 void ReadAheadClosure(ReadAheadWay) {}
 void ReadAheadInclude(const char*, std::size_t) {}
 int TakeReadAhead(const char*, AheadBytes*) { return 0; }
+int TakenNames(const AheadBytes*, ReadAheadWay, const char**, std::uint32_t*) {
+  return 0;
+}
 void ReleaseReadAhead(AheadBytes*) {}
 void StopReadAhead() {}
 

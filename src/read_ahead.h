@@ -3,7 +3,8 @@
 // from memory instead of waiting for the host. The readers also look in
 // what they read for the names the walk will meet there (matchers.h, which
 // only reads the line it is given), so that the files of a closure are
-// read before the walk lists them.
+// read before the walk lists them, and hand the walk those names with the
+// bytes, so that it need not read the lines again.
 //
 // The contract. Every call below is made by the walk's thread, which owns the
 // program's state; the readers touch only the buffers they fill (and free them
@@ -16,10 +17,12 @@
 // one to open it. A name that is not read ahead, or not claimed yet when the
 // walk comes to it, or that is no regular file, is the walk's to open as ever.
 // A name a reader met is read ahead as one the walk listed, and is only read
-// where the walk stops before it lists it. So the walk reads the same bytes,
-// and writes the same output and messages in the same order, whatever the
-// readers do and whenever they do it. At most READ_AHEAD_BYTES of the files
-// read and not yet taken are held (each reader may add one file beyond, and the
+// where the walk stops before it lists it. The names a reader hands over with
+// a file's bytes are every name the walk's reader of lines would meet there,
+// or none. So the walk reads the same bytes, and writes the same output and
+// messages in the same order, whatever the readers do and whenever they do
+// it. At most READ_AHEAD_BYTES of the files read and not yet taken, with the
+// names met in them, are held (each reader may add one file beyond, and the
 // walk hands back the bytes it took a few files at a time, and says the room
 // they make in batches; the bytes handed back are freed before a reader reads
 // its next file), and each reader holds at most one handle. On its hot path the
@@ -82,11 +85,14 @@ void ReadAheadClosure(ReadAheadWay way);
 // makes when it lists a name.
 void ReadAheadInclude(const char* name, std::size_t length);
 
-// A file's bytes, read ahead and taken by the walk.
+// A file's bytes, read ahead and taken by the walk, and what the reader met
+// in them (see TakenNames).
 struct AheadBytes {
   char* bytes;
   std::size_t length;
-  int reader;  // the one that read them
+  int reader;          // the one that read them
+  std::uint8_t named;  // whether the names stand behind them
+  std::uint8_t way;    // how the reader looked in them
 };
 
 // Takes the whole of `path` as read ahead: returns 1 with its bytes, which
@@ -97,6 +103,17 @@ struct AheadBytes {
 // Each call first hands the readers the sources queued and the names they
 // met since the last.
 int TakeReadAhead(const char* path, AheadBytes* taken);
+
+// The names of the include lines in the bytes taken, as the walk's reader
+// of lines and the matcher of `way` would meet them, in the order of their
+// lines: returns 1 and points `*names` at the first of `*count` names, each
+// ended by a NUL and followed by the next; or 0 when the walk is to read
+// the lines itself. That is where the reader did not look in them `way`,
+// where the walk's reading of them would fail (a line too long), and where
+// a line was too long for the reader to look at or memory ran out. The
+// names are the walk's while the bytes are.
+int TakenNames(const AheadBytes* taken, ReadAheadWay way, const char** names,
+               std::uint32_t* count);
 
 // Hands the bytes taken back to the reader that read them, which frees them,
 // and with them makes room for the readers: the buffers a few at a time, the

@@ -172,11 +172,12 @@ int OpenTextFile(TextFile* file, const char* path) {
   file->wideSize = 0;
   file->aheadTaken = 0;
   if (TakeReadAhead(path, &file->ahead)) {
+    // Its first block is taken with its first line: the walk may take only
+    // the names met in it.
     file->handle = -1;
-    TakeAheadBlock(file);
     return 1;
   }
-  file->ahead = AheadBytes{nullptr, 0, 0};
+  file->ahead = AheadBytes{};
   file->handle = PlatformOpen(path);
   if (file->handle < 0) return 0;
   // The first block is read here: a directory may open, and only its first

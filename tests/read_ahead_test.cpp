@@ -319,34 +319,38 @@ TEST_F(ReadAhead, NamesMetInFilesReadAheadAreReadAheadBeforeTheWalkListsThem) {
 }
 
 // The names the walk meets in `path` read `way`, in order, through its
-// own reader of lines.
-std::vector<std::string> NamesTheWalkMeets(const char* path, ReadAheadWay way) {
+// own reader of lines; with `all`, empty ones too. `*whole` says whether
+// the reading came to the end.
+std::vector<std::string> NamesTheWalkMeets(const char* path, ReadAheadWay way,
+                                           bool all = false,
+                                           bool* whole = nullptr) {
   LongLines = way.longLines;
   TextFile file;
   std::vector<std::string> names;
   if (!OpenTextFile(&file, path)) return names;
   char* line;
-  while (ReadLine(&file, &line) == LINE_OK) {
+  LineResult read;
+  while ((read = ReadLine(&file, &line)) == LINE_OK) {
     const char* name = MatchInclude(way.matcher, line);
-    if (name != nullptr && *name != '\0') names.push_back(name);
+    if (name != nullptr && (all || *name != '\0')) names.push_back(name);
   }
+  if (whole != nullptr) *whole = read == LINE_END;
   CloseTextFile(&file);
   LongLines = 0;
   return names;
 }
 
-// A reader looks in a file as the walk reads it: the same lines, cut where
-// the walk cuts them, to the same end. It reads ahead exactly the names
-// the walk meets there, and none where the walk's names are not the names
-// it opens.
-TEST_F(ReadAhead, TheReadersMeetTheNamesTheWalkMeets) {
+struct LookCase {
+  const char* what;
+  std::string text;
+  ReadAheadWay way;
+  bool looked = true;  // no line too long for a reader to look at
+};
+
+// Files that the readers must look in as the walk reads them.
+std::vector<LookCase> LookCases() {
   const std::string pad254(254, 'x'), pad300(300, 'y');
-  struct Case {
-    const char* what;
-    std::string text;
-    ReadAheadWay way;
-  };
-  const Case cases[] = {
+  return {
       {"lines of either end", "#include \"p.h\"\r\n  #include\t\"q.h\"\n",
        EXACT_C},
       {"the assembler's lines",
@@ -357,7 +361,8 @@ TEST_F(ReadAhead, TheReadersMeetTheNamesTheWalkMeets) {
       {"the data ends at a Ctrl-Z",
        "#include \"p.h\"\n\x1a\n#include \"q.h\"\n", EXACT_C},
       {"a line ends at a CR or a NUL",
-       "#include \r\"p.h\"\n#include \"q.h\"\0\"r.h\"\n#include \"s.h\"\n",
+       "#include \r\"p.h\"\n#include \"q.h\"" + std::string(1, '\0') +
+           "\"r.h\"\n#include \"s.h\"\n",
        EXACT_C},
       {"a line too long ends the reading",
        "#include \"p.h\"\n" + pad300 + "\n#include \"q.h\"\n", EXACT_C},
@@ -372,12 +377,26 @@ TEST_F(ReadAhead, TheReadersMeetTheNamesTheWalkMeets) {
       {"the last line without its LF", "#include \"p.h\"\n#include \"q.h\"",
        EXACT_C},
       {"an empty name", "#include \"\"\n#include \"p.h\"\n", EXACT_C},
+      {"a name twice", "#include \"p.h\"\n#include \"q.h\"\n#include \"p.h\"\n",
+       EXACT_C},
+      {"no include line", "int x;\r\n", EXACT_C},
+      {"lines across the blocks the walk reads",
+       Lines(300, 'w') + "#include \"p.h\"\n" + Lines(300, 'v') +
+           "#include \"q.h\"\r\n",
+       EXACT_C},
       {"names found, not opened as met",
        "#include \"p.h\"\n#include \"q.h\"\n",
        {false, MATCH_C, false}},
   };
+}
+
+// A reader looks in a file as the walk reads it: the same lines, cut where
+// the walk cuts them, to the same end. It reads ahead exactly the names
+// the walk meets there, and none where the walk's names are not the names
+// it opens.
+TEST_F(ReadAhead, TheReadersMeetTheNamesTheWalkMeets) {
   const char* const names[] = {"p.h", "q.h", "r.h", "s.h"};
-  for (const Case& c : cases) {
+  for (const LookCase& c : LookCases()) {
     SCOPED_TRACE(c.what);
     fake::Reset();
     fake::AddFile("x.h", c.text);
@@ -404,6 +423,53 @@ TEST_F(ReadAhead, TheReadersMeetTheNamesTheWalkMeets) {
     }
     StopReadAhead();
     EXPECT_EQ(Counted(fake::AheadOpens()), expected);
+  }
+}
+
+// With the bytes of a file it read, a reader hands the walk every name the
+// walk would meet in its lines, in their order, empty ones and repeats too;
+// none where the walk's reading fails or a line was too long to look at,
+// none to a walk that reads the file another way, and none where the walk's
+// names are not the names it opens.
+TEST_F(ReadAhead, TheReadersHandTheWalkTheNamesOfEveryLine) {
+  std::vector<LookCase> cases = LookCases();
+  cases.push_back(
+      {"a line too long to look at",
+       "#include \"p.h\"\n#include \"" + std::string(5000, 'n') + "\"\n",
+       {true, MATCH_C, true},
+       false});
+  for (const LookCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::Reset();
+    fake::AddFile("x.h", c.text);
+    bool whole = false;
+    const std::vector<std::string> met =
+        NamesTheWalkMeets("x.h", c.way, true, &whole);
+    const bool handed = c.way.exact && whole && c.looked;
+    fake::Reset();
+    fake::AddFile("x.h", c.text);
+    StartReadAhead(3);
+    ReadAheadClosure(c.way);
+    ReadAheadInclude("x.h", 3);
+    ASSERT_TRUE(Eventually([] { return !fake::AheadOpens().empty(); }));
+    AheadBytes taken;
+    ASSERT_TRUE(TakeReadAhead("x.h", &taken));
+    const char* names = nullptr;
+    std::uint32_t count = 0;
+    ASSERT_EQ(TakenNames(&taken, c.way, &names, &count), handed ? 1 : 0);
+    std::vector<std::string> given;
+    for (std::uint32_t i = 0; i < count; i++) {
+      given.push_back(names);
+      names += given.back().size() + 1;
+    }
+    if (handed) {
+      EXPECT_EQ(given, met);
+    }
+    ReadAheadWay other = c.way;
+    other.matcher = c.way.matcher == MATCH_C ? MATCH_ASM : MATCH_C;
+    EXPECT_EQ(TakenNames(&taken, other, &names, &count), 0);
+    ReleaseReadAhead(&taken);
+    StopReadAhead();
   }
 }
 

@@ -190,7 +190,9 @@ TEST(Differential, CachedAndFreshReadingsAgreeAsTheSearchListGrows) {
 
 // One thread against seven readers beside the walk, three runs of each
 // tree, with the modes and search directories on some: whatever the
-// readers' timing, the same bytes.
+// readers' timing, the same bytes. On every other tree the walk first
+// comes to sources that include nothing, so that the readers are well
+// ahead of it by the time it comes to the tree's own.
 TEST(Differential, OneThreadAndThreadsReadingAheadAgree) {
   SKIP_UNLESS_POSIX();  // the Windows build reads on one thread
   std::uint64_t trees = std::getenv("INCSIFT_RUN_UNDER") != nullptr ? 10 : 150;
@@ -200,6 +202,14 @@ TEST(Differential, OneThreadAndThreadsReadingAheadAgree) {
     std::vector<std::string> args;
     std::vector<e2e::File> files =
         Tree(r, &args, seed % 2 == 0, seed % 3 == 0, true);
+    if (seed % 2 == 1) {
+      std::vector<std::string> first;
+      for (int i = 0; i < 300; i++) {
+        first.push_back("first" + std::to_string(i) + ".c");
+        files.push_back({first.back(), "int x;\n"});
+      }
+      args.insert(args.begin(), first.begin(), first.end());
+    }
     std::vector<std::string> alone = {"--jobs=1"}, together = {"--jobs=8"};
     alone.insert(alone.end(), args.begin(), args.end());
     together.insert(together.end(), args.begin(), args.end());
