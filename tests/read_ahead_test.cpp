@@ -473,6 +473,79 @@ TEST_F(ReadAhead, TheReadersHandTheWalkTheNamesOfEveryLine) {
   }
 }
 
+// The same on many files of random lines built from the pieces that matter
+// to the line rule and the matchers: whatever the bytes, the names a
+// reader hands over are the walk's own.
+TEST_F(ReadAhead, TheNamesHandedAreTheWalksOnRandomLines) {
+  const char* const pieces[] = {
+      "#include \"", "#include", "include ", "INCLUDE ", "\"", "a.h", " ",
+      "\t",          "\r",       "\n",       "\r\n",     ";",  "x"};
+  std::uint64_t state = 7;
+  auto below = [&state](std::uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  int handed = 0;
+  for (int round = 0; round < 400; round++) {
+    // Lines of pieces, some padded to about the length one read takes.
+    std::string text;
+    while (text.size() < 40 + below(600)) {
+      std::string line;
+      for (std::uint64_t n = below(6); n > 0; n--) {
+        switch (below(10)) {
+          case 0:
+            line += std::string(1 + below(300), 'z');
+            break;
+          case 1:
+            line += std::string(1, below(8) == 0 ? '\x1a' : '\0');
+            break;
+          default:
+            line += pieces[below(sizeof pieces / sizeof *pieces)];
+        }
+      }
+      if (below(3) == 0) {
+        const std::size_t length = LINE_BUFFER_SIZE - 4 + below(6);
+        if (line.size() < length)
+          line += std::string(length - line.size(), 'z');
+      }
+      const char* const ends[] = {"\n", "\r\n", "\r", ""};
+      text += line + ends[below(4)];
+    }
+    const ReadAheadWay way = {true, below(2) ? MATCH_C : MATCH_ASM,
+                              below(3) == 0};
+    SCOPED_TRACE(::testing::PrintToString(text));
+    fake::Reset();
+    fake::AddFile("x.h", text);
+    bool whole = false;
+    const std::vector<std::string> met =
+        NamesTheWalkMeets("x.h", way, true, &whole);
+    fake::Reset();
+    fake::AddFile("x.h", text);
+    StartReadAhead(3);
+    ReadAheadClosure(way);
+    ReadAheadInclude("x.h", 3);
+    ASSERT_TRUE(Eventually([] { return !fake::AheadOpens().empty(); }));
+    AheadBytes taken;
+    ASSERT_TRUE(TakeReadAhead("x.h", &taken));
+    const char* names = nullptr;
+    std::uint32_t count = 0;
+    if (TakenNames(&taken, way, &names, &count)) {
+      handed++;
+      EXPECT_TRUE(whole);
+      std::vector<std::string> given;
+      for (std::uint32_t i = 0; i < count; i++) {
+        given.push_back(names);
+        names += given.back().size() + 1;
+      }
+      EXPECT_EQ(given, met);
+    }
+    ReleaseReadAhead(&taken);
+    StopReadAhead();
+  }
+  // Most files are handed over with their names.
+  EXPECT_GT(handed, 200);
+}
+
 // A source fed ahead is looked in only as the walk will read it: an option
 // or a response file in front of it that the walk has still to process may
 // change how, and then the readers do not look in it.
