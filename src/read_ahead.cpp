@@ -172,8 +172,10 @@ Entry& EntryAt(int queue, std::uint32_t place) {
 std::thread* Readers = nullptr;
 int ReadersAsked = 0;  // the walk's; set before the readers start
 // The processor the walk ran on as it started the first reader, which the
-// readers keep off.
+// readers keep off; and the one the first reader ran on as it started the
+// others, which they keep off too.
 int WalkProcessor = -1;
+int StarterProcessor = -1;
 std::atomic<int> Started{0};
 
 // The walk's own from here on.
@@ -705,6 +707,7 @@ std::size_t HeldBy(const char* bytes, std::size_t length, std::uint8_t named) {
 
 // Reader number `reader`: 0 for the first.
 void ReadAhead(int reader) {
+  if (reader != 0) PlatformKeepOffProcessor(StarterProcessor);
   PlatformOwnHandles();
   // A thread's first allocation makes its heap, which can take as long as
   // reading many files: it is made before the reader claims a name that
@@ -759,10 +762,14 @@ void ReadAhead(int reader) {
 
 // The first reader: moves off the walk's processor, so that neither
 // waits for the other to be moved there and the readers it starts run
-// elsewhere too; then starts the others, and reads. A thread that cannot
+// elsewhere too; then starts the others, and reads. Each new reader may be
+// queued on the first one's processor, behind it for the rest of its time
+// slice (up to milliseconds, which made the first headers wait): it is let
+// run there once, and moves off that processor too. A thread that cannot
 // be started is one reader fewer.
 void FirstReader() {
   PlatformKeepOffProcessor(WalkProcessor);
+  StarterProcessor = PlatformCurrentProcessor();
   int started = 1;
   for (; started < ReadersAsked; started++) {
     try {
@@ -770,6 +777,7 @@ void FirstReader() {
     } catch (const std::system_error&) {
       break;
     }
+    std::this_thread::yield();
   }
   Started.store(started, std::memory_order_release);
   ReadAhead(0);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -33,8 +34,9 @@ int RoomMadeFor = -1;
 std::size_t AheadOpensThen = 0;
 // The processor the host says the caller runs on, and what was kept off.
 const int CURRENT_PROCESSOR = 5;
-int KeptOff = -1;
-bool KeptOffFromReader = false;
+std::vector<int> KeptOff;
+bool KeptOffFromMain = false;
+std::atomic<int> NextProcessor{6};
 std::thread::id MainThread = std::this_thread::get_id();
 // The threads that asked for handles of their own, and whether the tests'
 // own thread did.
@@ -183,8 +185,8 @@ void Reset() {
   AheadOpenCount = MostAhead = 0;
   RoomMadeFor = -1;
   AheadOpensThen = 0;
-  KeptOff = -1;
-  KeptOffFromReader = false;
+  KeptOff.clear();
+  KeptOffFromMain = false;
   OwnHandlesThreads.clear();
   OwnHandlesInMain = false;
   FailingReads.clear();
@@ -230,14 +232,14 @@ int RoomForReaders() { return RoomMadeFor; }
 
 std::size_t OpenedAheadWhenRoomWasMade() { return AheadOpensThen; }
 
-int ProcessorKeptOff() {
+std::vector<int> ProcessorsKeptOff() {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   return KeptOff;
 }
 
-bool KeptOffByAReader() {
+bool KeptOffByTheWalk() {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
-  return KeptOffFromReader;
+  return KeptOffFromMain;
 }
 
 std::size_t ThreadsWithOwnHandles() {
@@ -361,12 +363,16 @@ void PlatformRoomForReaders(int readers) {
 
 int PlatformProcessors() { return Processors; }
 
-int PlatformCurrentProcessor() { return CURRENT_PROCESSOR; }
+int PlatformCurrentProcessor() {
+  if (std::this_thread::get_id() == MainThread) return CURRENT_PROCESSOR;
+  thread_local int processor = NextProcessor++;
+  return processor;
+}
 
 void PlatformKeepOffProcessor(int processor) {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
-  KeptOff = processor;
-  KeptOffFromReader = std::this_thread::get_id() != MainThread;
+  KeptOff.push_back(processor);
+  if (std::this_thread::get_id() == MainThread) KeptOffFromMain = true;
 }
 
 void PlatformOwnHandles() {

@@ -53,11 +53,12 @@ void SetProcessors(int count);
 int RoomForReaders();
 std::size_t OpenedAheadWhenRoomWasMade();
 
-// The processor that PlatformKeepOffProcessor was last given since Reset
-// (-1: never called; the fake host says every caller runs on processor 5),
-// and whether a thread other than the tests' own called it.
-int ProcessorKeptOff();
-bool KeptOffByAReader();
+// The processors that PlatformKeepOffProcessor was given since Reset, in the
+// order of the calls, and whether the tests' own thread called it. The fake
+// host says the tests' own thread runs on processor 5, and each other
+// thread on one of its own from 6 on, in the order they first ask.
+std::vector<int> ProcessorsKeptOff();
+bool KeptOffByTheWalk();
 
 // How many threads other than the tests' own asked for handles of their own
 // (PlatformOwnHandles) since Reset, and whether the tests' own thread did.

@@ -173,14 +173,22 @@ TEST_F(ReadAhead, RoomForTheReadersHandlesIsMadeBeforeTheyStart) {
 
 // The readers leave the processor the walk started them from to it: the
 // first moves off it, before it starts the others.
-TEST_F(ReadAhead, TheReadersKeepOffTheWalksProcessor) {
+// The first reader keeps off the walk's processor, and the readers it starts
+// keep off the one it ran on as it started them, where each may have been
+// queued behind it.
+TEST_F(ReadAhead, TheReadersKeepOffTheWalksProcessorAndTheirStarters) {
   StartReadAhead(1);
   StopReadAhead();
-  EXPECT_EQ(fake::ProcessorKeptOff(), -1) << "one thread moved";
-  StartReadAhead(3);
-  ASSERT_TRUE(Eventually([] { return fake::ProcessorKeptOff() != -1; }));
-  EXPECT_EQ(fake::ProcessorKeptOff(), 5);
-  EXPECT_TRUE(fake::KeptOffByAReader()) << "the walk moved itself";
+  EXPECT_TRUE(fake::ProcessorsKeptOff().empty()) << "one thread moved";
+  StartReadAhead(4);
+  ASSERT_TRUE(Eventually([] { return fake::ProcessorsKeptOff().size() == 3; }));
+  StopReadAhead();
+  const std::vector<int> kept = fake::ProcessorsKeptOff();
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0], 5);  // the walk's
+  EXPECT_GE(kept[1], 6);  // the first reader's
+  EXPECT_EQ(kept[2], kept[1]);
+  EXPECT_FALSE(fake::KeptOffByTheWalk()) << "the walk moved itself";
 }
 
 // Each reader opens and closes in a table of handles of its own; the walk
