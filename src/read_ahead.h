@@ -10,14 +10,15 @@
 // program's state; the readers touch only the buffers they fill (and free them
 // once the walk hands them back), the queues of names, the names they met and a
 // mark for each name met, and call the host only through PlatformOpenAhead,
-// PlatformRead and PlatformCloseAhead (and, as they start, PlatformOwnHandles,
-// and the first reader PlatformKeepOffProcessor). A name is read ahead at most
-// once a run and its bytes are taken at most once: whoever moves a name out of
-// the queue, a reader that claims it or the walk that comes to it first, is the
-// one to open it. A name that is not read ahead, or not claimed yet when the
-// walk comes to it, or that is no regular file, is the walk's to open as ever.
-// A name a reader met is read ahead as one the walk listed, and is only read
-// where the walk stops before it lists it. The names a reader hands over with
+// PlatformRead and PlatformCloseAhead (and, as they start, PlatformOwnHandles
+// and PlatformKeepOffProcessor, and the first reader PlatformCurrentProcessor).
+// A name is read ahead at most once a run and its bytes are taken at most
+// once: whoever moves a name out of the queue, a reader that claims it or the
+// walk that comes to it first, is the one to open it. A name that is not read
+// ahead, or not claimed yet when the walk comes to it, or that is no regular
+// file, is the walk's to open as ever. A name a reader met is read ahead as
+// one the walk listed, and is only read where the walk stops before it lists
+// it. The names a reader hands over with
 // a file's bytes are every name the walk's reader of lines would meet there,
 // or none. So the walk reads the same bytes, and writes the same output and
 // messages in the same order, whatever the readers do and whenever they do
