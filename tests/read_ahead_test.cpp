@@ -434,6 +434,44 @@ TEST_F(ReadAhead, TheReadersMeetTheNamesTheWalkMeets) {
   }
 }
 
+// What a reader hands the walk with the bytes of `text`, read ahead as a
+// name the walk listed, reading `way`: whether it hands names, which, and
+// whether it hands any to a walk that reads the file with the other matcher.
+struct Handed {
+  bool named = false;
+  std::vector<std::string> names;
+  bool namedOtherwise = false;
+};
+
+Handed NamesHanded(const std::string& text, ReadAheadWay way) {
+  Handed handed;
+  fake::Reset();
+  fake::AddFile("x.h", text);
+  StartReadAhead(3);
+  ReadAheadClosure(way);
+  ReadAheadInclude("x.h", 3);
+  AheadBytes taken;
+  if (!Eventually([] { return !fake::AheadOpens().empty(); }) ||
+      !TakeReadAhead("x.h", &taken)) {
+    ADD_FAILURE() << "not read ahead";
+    StopReadAhead();
+    return handed;
+  }
+  const char* names = nullptr;
+  std::uint32_t count = 0;
+  handed.named = TakenNames(&taken, way, &names, &count) == 1;
+  for (std::uint32_t i = 0; handed.named && i < count; i++) {
+    handed.names.push_back(names);
+    names += handed.names.back().size() + 1;
+  }
+  ReadAheadWay other = way;
+  other.matcher = way.matcher == MATCH_C ? MATCH_ASM : MATCH_C;
+  handed.namedOtherwise = TakenNames(&taken, other, &names, &count) == 1;
+  ReleaseReadAhead(&taken);
+  StopReadAhead();
+  return handed;
+}
+
 // With the bytes of a file it read, a reader hands the walk every name the
 // walk would meet in its lines, in their order, empty ones and repeats too;
 // none where the walk's reading fails or a line was too long to look at,
@@ -453,31 +491,12 @@ TEST_F(ReadAhead, TheReadersHandTheWalkTheNamesOfEveryLine) {
     bool whole = false;
     const std::vector<std::string> met =
         NamesTheWalkMeets("x.h", c.way, true, &whole);
-    const bool handed = c.way.exact && whole && c.looked;
-    fake::Reset();
-    fake::AddFile("x.h", c.text);
-    StartReadAhead(3);
-    ReadAheadClosure(c.way);
-    ReadAheadInclude("x.h", 3);
-    ASSERT_TRUE(Eventually([] { return !fake::AheadOpens().empty(); }));
-    AheadBytes taken;
-    ASSERT_TRUE(TakeReadAhead("x.h", &taken));
-    const char* names = nullptr;
-    std::uint32_t count = 0;
-    ASSERT_EQ(TakenNames(&taken, c.way, &names, &count), handed ? 1 : 0);
-    std::vector<std::string> given;
-    for (std::uint32_t i = 0; i < count; i++) {
-      given.push_back(names);
-      names += given.back().size() + 1;
+    const Handed handed = NamesHanded(c.text, c.way);
+    EXPECT_EQ(handed.named, c.way.exact && whole && c.looked);
+    if (handed.named) {
+      EXPECT_EQ(handed.names, met);
     }
-    if (handed) {
-      EXPECT_EQ(given, met);
-    }
-    ReadAheadWay other = c.way;
-    other.matcher = c.way.matcher == MATCH_C ? MATCH_ASM : MATCH_C;
-    EXPECT_EQ(TakenNames(&taken, other, &names, &count), 0);
-    ReleaseReadAhead(&taken);
-    StopReadAhead();
+    EXPECT_FALSE(handed.namedOtherwise);
   }
 }
 
@@ -493,7 +512,7 @@ TEST_F(ReadAhead, TheNamesHandedAreTheWalksOnRandomLines) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return (state >> 33) % n;
   };
-  int handed = 0;
+  int handedCount = 0;
   for (int round = 0; round < 400; round++) {
     // Lines of pieces, some padded to about the length one read takes.
     std::string text;
@@ -527,31 +546,15 @@ TEST_F(ReadAhead, TheNamesHandedAreTheWalksOnRandomLines) {
     bool whole = false;
     const std::vector<std::string> met =
         NamesTheWalkMeets("x.h", way, true, &whole);
-    fake::Reset();
-    fake::AddFile("x.h", text);
-    StartReadAhead(3);
-    ReadAheadClosure(way);
-    ReadAheadInclude("x.h", 3);
-    ASSERT_TRUE(Eventually([] { return !fake::AheadOpens().empty(); }));
-    AheadBytes taken;
-    ASSERT_TRUE(TakeReadAhead("x.h", &taken));
-    const char* names = nullptr;
-    std::uint32_t count = 0;
-    if (TakenNames(&taken, way, &names, &count)) {
-      handed++;
+    const Handed handed = NamesHanded(text, way);
+    if (handed.named) {
+      handedCount++;
       EXPECT_TRUE(whole);
-      std::vector<std::string> given;
-      for (std::uint32_t i = 0; i < count; i++) {
-        given.push_back(names);
-        names += given.back().size() + 1;
-      }
-      EXPECT_EQ(given, met);
+      EXPECT_EQ(handed.names, met);
     }
-    ReleaseReadAhead(&taken);
-    StopReadAhead();
   }
   // Most files are handed over with their names.
-  EXPECT_GT(handed, 200);
+  EXPECT_GT(handedCount, 200);
 }
 
 // A source fed ahead is looked in only as the walk will read it: an option
