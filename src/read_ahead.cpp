@@ -49,10 +49,16 @@ struct Entry {
 
 // What a reader hands the walk with a file's bytes: nothing more, or every
 // name of its include lines (see AttachNames), of which there may be none.
-// Behind the bytes of a file NAMED stand a spare byte, the count of the
-// names and their size in bytes, then the names, each ended by a NUL.
+// Behind the bytes of a file NAMED stand a spare byte, a NamesHead, then
+// the names, each ended by a NUL.
 enum Named : std::uint8_t { UNNAMED, NO_NAMES, NAMED };
-const std::size_t NAMES_HEADER = 2 * sizeof(std::uint32_t);
+struct NamesHead {
+  std::uint32_t count;
+  std::uint32_t size;  // of the names, in bytes
+};
+
+// Where the NamesHead stands in the buffer of a file of `length` bytes.
+inline std::size_t NamesHeadAt(std::size_t length) { return length + 1; }
 
 // A way in the byte of an entry: NOT_LOOKED_IN for a file that the readers
 // do not look in, or the matcher and the line rule.
@@ -684,14 +690,14 @@ void AttachNames(Entry* entry, const Looking& looking) {
     entry->named = NO_NAMES;
     return;
   }
-  const std::size_t at = std::size_t{entry->length} + 1;
-  const std::uint32_t header[2] = {
-      looking.count, static_cast<std::uint32_t>(looking.all.used)};
+  const std::size_t at = NamesHeadAt(entry->length);
+  const NamesHead head = {looking.count,
+                          static_cast<std::uint32_t>(looking.all.used)};
   char* grown = static_cast<char*>(
-      std::realloc(entry->bytes, at + sizeof header + looking.all.used));
+      std::realloc(entry->bytes, at + sizeof head + head.size));
   if (grown == nullptr) return;
-  std::memcpy(grown + at, header, sizeof header);
-  std::memcpy(grown + at + sizeof header, looking.all.bytes, looking.all.used);
+  std::memcpy(grown + at, &head, sizeof head);
+  std::memcpy(grown + at + sizeof head, looking.all.bytes, head.size);
   entry->bytes = grown;
   entry->named = NAMED;
 }
@@ -700,9 +706,9 @@ void AttachNames(Entry* entry, const Looking& looking) {
 // budget counts them.
 std::size_t HeldBy(const char* bytes, std::size_t length, std::uint8_t named) {
   if (named != NAMED) return length;
-  std::uint32_t header[2];
-  std::memcpy(header, bytes + length + 1, sizeof header);
-  return length + 1 + sizeof header + header[1];
+  NamesHead head;
+  std::memcpy(&head, bytes + NamesHeadAt(length), sizeof head);
+  return NamesHeadAt(length) + sizeof head + head.size;
 }
 
 // Reader number `reader`: 0 for the first.
@@ -877,9 +883,11 @@ int TakenNames(const AheadBytes* taken, ReadAheadWay way, const char** names,
   *count = 0;
   *names = nullptr;
   if (taken->named == NAMED) {
-    const char* at = taken->bytes + taken->length + 1;
-    std::memcpy(count, at, sizeof *count);
-    *names = at + NAMES_HEADER;
+    const char* at = taken->bytes + NamesHeadAt(taken->length);
+    NamesHead head;
+    std::memcpy(&head, at, sizeof head);
+    *count = head.count;
+    *names = at + sizeof head;
   }
   return 1;
 }
