@@ -88,20 +88,14 @@ struct MetNames {
 };
 alignas(64) std::atomic<MetNames*> MetStack{nullptr};
 
-// Pushes the nodes from `first` to `last`, linked by their `next`, onto a
-// stack of such nodes, which its taker empties whole with one exchange.
-template <typename Node>
-void PushChainOnto(std::atomic<Node*>& stack, Node* first, Node* last) {
-  Node* head = stack.load(std::memory_order_relaxed);
-  do last->next = head;
-  while (!stack.compare_exchange_weak(head, first, std::memory_order_release,
-                                      std::memory_order_relaxed));
-}
-
-// Pushes `node` onto such a stack.
+// Pushes `node`, linked by its `next`, onto a stack of such nodes, which its
+// taker empties whole with one exchange.
 template <typename Node>
 void PushOnto(std::atomic<Node*>& stack, Node* node) {
-  PushChainOnto(stack, node, node);
+  Node* head = stack.load(std::memory_order_relaxed);
+  do node->next = head;
+  while (!stack.compare_exchange_weak(head, node, std::memory_order_release,
+                                      std::memory_order_relaxed));
 }
 
 // The names the readers met so far, by one bit of their hash each: a
@@ -638,47 +632,62 @@ MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
 // The buffers the walk is done with, for the readers to free: each goes back
 // to the reader that made it, which returns it to its own heap with no other
 // thread's lock to wait for, and soon, so that its next reads use that memory
-// again. The link is kept in the buffer's first bytes; the walk frees a
-// buffer of fewer bytes itself.
-struct Spent {
-  Spent* next;
+// again. They go back through a ring of places for each reader, which the
+// walk fills and the reader empties: the walk writes nothing into a buffer,
+// whose lines stay in the reader's cache, and hands eight buffers back with
+// each line of the ring. Where the reader has not yet emptied a place the
+// walk frees the buffer itself.
+const std::uint32_t SPENT_RING = 256;  // places, a power of two
+struct alignas(64) SpentRing {
+  char* places[SPENT_RING];
+  // How many buffers the walk has put in the ring, and how many the reader
+  // has freed, counted from the start of the run.
+  alignas(64) std::atomic<std::uint32_t> handed{0};
+  alignas(64) std::atomic<std::uint32_t> freed{0};
 };
+SpentRing SpentRings[READ_AHEAD_THREADS_LIMIT];
 
-struct alignas(64) SpentStack {
-  std::atomic<Spent*> top{nullptr};
+// The walk's own: for each reader, the buffers it has put in the ring, which
+// it says SPENT_BATCH at a time, so that it takes the line of the count from
+// the reader watching it once in so many files, not once a file; and how
+// many it last saw freed.
+const std::uint32_t SPENT_BATCH = 16;
+struct SpentPut {
+  std::uint32_t put;
+  std::uint32_t freedSeen;
 };
-SpentStack SpentStacks[READ_AHEAD_THREADS_LIMIT];
+SpentPut SpentPuts[READ_AHEAD_THREADS_LIMIT];
 
-// The walk's own: for each reader the buffers handed back since the walk last
-// pushed them, which it pushes SPENT_BATCH at a time, so that it takes the
-// stack's line from the reader watching it once in so many files, not once
-// a file.
-const std::size_t SPENT_BATCH = 16;
-struct SpentChain {
-  Spent* first;
-  Spent* last;
-  std::size_t count;
-};
-SpentChain SpentChains[READ_AHEAD_THREADS_LIMIT];
-
-// Pushes the walk's chain of buffers for `reader`.
+// Says every buffer the walk has put in `reader`'s ring.
 void HandBackSpent(int reader) {
-  SpentChain& chain = SpentChains[reader];
-  if (chain.first != nullptr)
-    PushChainOnto(SpentStacks[reader].top, chain.first, chain.last);
-  chain = SpentChain{nullptr, nullptr, 0};
+  SpentRing& ring = SpentRings[reader];
+  if (ring.handed.load(std::memory_order_relaxed) != SpentPuts[reader].put)
+    ring.handed.store(SpentPuts[reader].put, std::memory_order_release);
 }
 
-// Frees every buffer the walk has pushed so far for `reader`.
-void FreeSpent(int reader) {
-  std::atomic<Spent*>& top = SpentStacks[reader].top;
-  if (top.load(std::memory_order_relaxed) == nullptr) return;
-  Spent* spent = top.exchange(nullptr, std::memory_order_acquire);
-  while (spent != nullptr) {
-    Spent* next = spent->next;
-    std::free(spent);
-    spent = next;
+// Hands the buffer `bytes` back to `reader`.
+void PutSpent(int reader, char* bytes) {
+  SpentRing& ring = SpentRings[reader];
+  SpentPut& mine = SpentPuts[reader];
+  if (mine.put - mine.freedSeen == SPENT_RING)
+    mine.freedSeen = ring.freed.load(std::memory_order_acquire);
+  if (mine.put - mine.freedSeen == SPENT_RING) {
+    std::free(bytes);
+    return;
   }
+  ring.places[mine.put % SPENT_RING] = bytes;
+  if (++mine.put % SPENT_BATCH == 0) HandBackSpent(reader);
+}
+
+// Frees every buffer the walk has said so far for `reader`: the reader's, or
+// the walk's once the reader is done.
+void FreeSpent(int reader) {
+  SpentRing& ring = SpentRings[reader];
+  const std::uint32_t handed = ring.handed.load(std::memory_order_acquire);
+  std::uint32_t freed = ring.freed.load(std::memory_order_relaxed);
+  if (freed == handed) return;
+  for (; freed != handed; freed++) std::free(ring.places[freed % SPENT_RING]);
+  ring.freed.store(freed, std::memory_order_release);
 }
 
 // Puts the names that `looking` met in the file of `entry`, read, behind its
@@ -895,17 +904,7 @@ int TakenNames(const AheadBytes* taken, ReadAheadWay way, const char** names,
 void ReleaseReadAhead(AheadBytes* taken) {
   // Counted before the buffer goes back, which its reader may free at once.
   ReleasedUnsaid += HeldBy(taken->bytes, taken->length, taken->named);
-  // A buffer has at least one byte beyond the file's.
-  if (taken->length + 1 >= sizeof(Spent)) {
-    Spent* spent = reinterpret_cast<Spent*>(taken->bytes);
-    SpentChain& chain = SpentChains[taken->reader];
-    spent->next = chain.first;
-    chain.first = spent;
-    if (chain.last == nullptr) chain.last = spent;
-    if (++chain.count == SPENT_BATCH) HandBackSpent(taken->reader);
-  } else {
-    std::free(taken->bytes);
-  }
+  PutSpent(taken->reader, taken->bytes);
   if (ReleasedUnsaid >= RELEASE_BATCH) {
     BytesHeld.fetch_sub(ReleasedUnsaid);
     ReleasedUnsaid = 0;
@@ -935,6 +934,9 @@ void StopReadAhead() {
   for (int reader = 0; reader < started; reader++) {
     HandBackSpent(reader);
     FreeSpent(reader);
+    SpentRings[reader].handed.store(0, std::memory_order_relaxed);
+    SpentRings[reader].freed.store(0, std::memory_order_relaxed);
+    SpentPuts[reader] = SpentPut{0, 0};
   }
   for (int kind = 0; kind < QUEUES; kind++) {
     Queue& queue = Queues[kind];

@@ -8,10 +8,11 @@
 //
 // The contract. Every call below is made by the walk's thread, which owns the
 // program's state; the readers touch only the buffers they fill (and free them
-// once the walk hands them back), the queues of names, the names they met and a
-// mark for each name met, and call the host only through PlatformOpenAhead,
-// PlatformRead and PlatformCloseAhead (and, as they start, PlatformOwnHandles
-// and PlatformKeepOffProcessor, and the first reader PlatformCurrentProcessor).
+// once the walk hands them back, each through a ring of its own), the queues
+// of names, the names they met and a mark for each name met, and call the host
+// only through PlatformOpenAhead, PlatformRead and PlatformCloseAhead (and, as
+// they start, PlatformOwnHandles and PlatformKeepOffProcessor, and the first
+// reader PlatformCurrentProcessor).
 // A name is read ahead at most once a run and its bytes are taken at most
 // once: whoever moves a name out of the queue, a reader that claims it or the
 // walk that comes to it first, is the one to open it. A name that is not read

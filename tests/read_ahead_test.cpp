@@ -241,6 +241,38 @@ TEST_F(ReadAhead, TheReadersKeepWithinTheBudget) {
   EXPECT_TRUE(fake::Opens().empty());
 }
 
+TEST_F(ReadAhead, TheWalkHandsBackMoreBuffersThanASleepingReaderHasRoomFor) {
+  // A reader frees the buffers handed back to it before it reads its next
+  // file. One that sleeps meanwhile has room for only so many, and the walk
+  // frees the rest itself. That each buffer is freed once, and none is left,
+  // the stages under the memory checkers say.
+  const int FILES = 600;
+  std::vector<std::string> names;
+  StartReadAhead(2);
+  for (unsigned i = 0; i < READ_AHEAD_SOURCES_LEAD; i++) {
+    std::string source = "gone" + std::to_string(i) + ".c";
+    ReadAheadSource(source.c_str(), ReadAheadWay{false, MATCH_C, false});
+  }
+  for (int i = 0; i < FILES; i++) {
+    names.push_back("s" + std::to_string(i) + ".c");
+    fake::AddFile(names.back(), names.back());
+    ReadAheadSource(names.back().c_str(), ReadAheadWay{false, MATCH_C, false});
+  }
+  ASSERT_TRUE(Eventually([&] {
+    TakeAndRelease("none.h");
+    return fake::AheadOpens().size() == names.size();
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // it sleeps
+  for (const std::string& name : names) {
+    AheadBytes taken;
+    ASSERT_TRUE(TakeReadAhead(name.c_str(), &taken)) << name;
+    EXPECT_EQ(std::string(taken.bytes, taken.length), name);
+    ReleaseReadAhead(&taken);
+  }
+  StopReadAhead();
+  EXPECT_TRUE(fake::Opens().empty());
+}
+
 TEST_F(ReadAhead, NoNameQueuedIsDropped) {
   // The walk takes none: the readers read every name, each once; names
   // queued while they sleep wake them.
