@@ -660,9 +660,8 @@ SpentPut SpentPuts[READ_AHEAD_THREADS_LIMIT];
 
 // Says every buffer the walk has put in `reader`'s ring.
 void HandBackSpent(int reader) {
-  SpentRing& ring = SpentRings[reader];
-  if (ring.handed.load(std::memory_order_relaxed) != SpentPuts[reader].put)
-    ring.handed.store(SpentPuts[reader].put, std::memory_order_release);
+  SpentRings[reader].handed.store(SpentPuts[reader].put,
+                                  std::memory_order_release);
 }
 
 // Hands the buffer `bytes` back to `reader`.

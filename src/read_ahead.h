@@ -12,23 +12,22 @@
 // of names, the names they met and a mark for each name met, and call the host
 // only through PlatformOpenAhead, PlatformRead and PlatformCloseAhead (and, as
 // they start, PlatformOwnHandles and PlatformKeepOffProcessor, and the first
-// reader PlatformCurrentProcessor).
-// A name is read ahead at most once a run and its bytes are taken at most
-// once: whoever moves a name out of the queue, a reader that claims it or the
-// walk that comes to it first, is the one to open it. A name that is not read
-// ahead, or not claimed yet when the walk comes to it, or that is no regular
-// file, is the walk's to open as ever. A name a reader met is read ahead as
-// one the walk listed, and is only read where the walk stops before it lists
-// it. The names a reader hands over with a file's bytes are every name the
-// walk's reader of lines would meet there, or none. So the walk reads the
-// same bytes, and writes the same output and messages in the same order,
-// whatever the readers do and whenever they do it. At most READ_AHEAD_BYTES of
-// the files read and not yet taken, with the names met in them, are held (each
-// reader may add one file beyond, and the walk hands back the bytes it took a
-// few files at a time, and says the room they make in batches; the bytes handed
-// back are freed before a reader reads its next file), and each reader holds at
-// most one handle. On its hot path the walk makes no call into the host: it
-// wakes the readers only when they sleep.
+// reader PlatformCurrentProcessor). A name is read ahead at most once a run
+// and its bytes are taken at most once: whoever moves a name out of the queue,
+// a reader that claims it or the walk that comes to it first, is the one to
+// open it. A name that is not read ahead, or not claimed yet when the walk
+// comes to it, or that is no regular file, is the walk's to open as ever. A
+// name a reader met is read ahead as one the walk listed, and is only read
+// where the walk stops before it lists it. The names a reader hands over with a
+// file's bytes are every name the walk's reader of lines would meet there, or
+// none. So the walk reads the same bytes, and writes the same output and
+// messages in the same order, whatever the readers do and whenever they do it.
+// At most READ_AHEAD_BYTES of the files read and not yet taken, with the names
+// met in them, are held (each reader may add one file beyond, and the walk
+// hands back the bytes it took a few files at a time, and says the room they
+// make in batches; the bytes handed back are freed before a reader reads its
+// next file), and each reader holds at most one handle. On its hot path the
+// walk makes no call into the host: it wakes the readers only when they sleep.
 #ifndef INCSIFT_READ_AHEAD_H
 #define INCSIFT_READ_AHEAD_H
 
