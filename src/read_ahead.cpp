@@ -638,8 +638,11 @@ MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
 // each line of the ring. Where the reader has not yet emptied a place the
 // walk frees the buffer itself.
 const std::uint32_t SPENT_RING = 256;  // places, a power of two
+// Each member says its first value, so that the rings start as zeros with
+// nothing to run: a constructor run at start-up wrote into each of their 34
+// pages, a page fault each, in every run, with readers or not.
 struct alignas(64) SpentRing {
-  char* places[SPENT_RING];
+  char* places[SPENT_RING] = {};
   // How many buffers the walk has put in the ring, and how many the reader
   // has freed, counted from the start of the run.
   alignas(64) std::atomic<std::uint32_t> handed{0};
