@@ -11,13 +11,13 @@ input.
 The read-once floor is bench/floor.c, built here: it opens, reads and closes
 each distinct file of the tree once and writes as many bytes as incsift
 writes for the tree, which is the least work any tool can do. incsift's
-multiple of the floor is also measured in interleaved pairs (incsift, floor,
-incsift, floor, ...), each run started directly rather than through a shell,
+multiple of the floor is also measured interleaved (incsift, floor, floor,
+incsift, and again), each run started directly rather than through a shell,
 so that a drift in the machine's speed weighs on both alike: the median of
-the ratios pair by pair, of wall time and of CPU time.
+the ratios group by group, of wall time and of CPU time (see paired()).
 
 With --read-ahead it times incsift's threads that read ahead instead
-(--jobs): the large tree on 1 to 8 threads against the floor, in pairs;
+(--jobs): the large tree on 1 to 8 threads against the floor, interleaved;
 --jobs=1 against the program before reading ahead (--before PATH, an
 incsift built from an earlier commit), and both against the default on a
 tree of 100,000 small sources; with the peak memory of each, and a check
@@ -27,6 +27,7 @@ Usage: bench/bench.py [--incsift PATH] [--quick] [--read-ahead [--before PATH]]
 Needs: hyperfine, makedepend (Debian xutils-dev), gcc, GNU time, python3.
 """
 import argparse
+import contextlib
 import json
 import os
 import re
@@ -105,8 +106,8 @@ def commands(directory, incsift, floor):
     }
 
 
-def floor_pairs(directory, incsift, floor, runs):
-    """incsift against the floor in interleaved pairs; see the top."""
+def floor_interleaved(directory, incsift, floor, runs):
+    """incsift against the floor, interleaved; see the top."""
     srcs = sources_of(directory)
     files = sorted(f for f in os.listdir(directory) if f.endswith((".c", ".h")))
     written = len(subprocess.run([incsift, "-l0"] + srcs, cwd=directory,
@@ -115,11 +116,20 @@ def floor_pairs(directory, incsift, floor, runs):
                   directory, runs)
 
 
-def paired(argv_a, argv_b, directory, runs, directory_b=None):
-    """Runs argv_a and argv_b in turn, one warm-up each and then `runs` pairs,
-    output to /dev/null, both in `directory` or b in `directory_b`. Returns
-    the medians of a's wall time, b's wall time, the wall ratio a/b pair by
-    pair and the CPU-time (user + system) ratio."""
+def paired(argv_a, argv_b, directory, runs, directory_b=None, cpus=None):
+    """Runs argv_a and argv_b `runs` times each after one warm-up each, in
+    the order A B B A, A B B A, ..., output to /dev/null, both in
+    `directory` or b in `directory_b`. Returns the medians of a's wall time
+    and of b's, and the medians over the groups of four of the ratio of a's
+    two runs to b's two, of wall time and of CPU time (user + system). With
+    `cpus`, a set of processor numbers, both run on those processors alone.
+
+    Each group of four cancels a steady drift in the machine's speed, and
+    each command runs as often first as second. On the 15-core machine of
+    the figures in README.md, single runs A B, A B, ... made the median
+    ratio of two programs that do the same work move between 0.76 and 1.37
+    over six calls; groups of four, at about as many runs, between 0.99 and
+    1.02."""
     def one(argv):
         start = time.perf_counter()
         cwd = directory_b if directory_b is not None and argv is argv_b else directory
@@ -132,13 +142,22 @@ def paired(argv_a, argv_b, directory, runs, directory_b=None):
             sys.exit("bench: %s ended with status %d" % (argv[0], child.returncode))
         return wall, usage.ru_utime + usage.ru_stime
 
-    one(argv_a)
-    one(argv_b)
-    pairs = [(one(argv_a), one(argv_b)) for _ in range(runs)]
+    a_runs, b_runs, walls, cpu_times = [], [], [], []
+    with on_processors(cpus):
+        one(argv_a)
+        one(argv_b)
+        for _ in range((runs + 1) // 2):
+            a1 = one(argv_a)
+            b1, b2 = one(argv_b), one(argv_b)
+            a2 = one(argv_a)
+            a_runs += [a1[0], a2[0]]
+            b_runs += [b1[0], b2[0]]
+            walls.append((a1[0] + a2[0]) / (b1[0] + b2[0]))
+            if b1[1] + b2[1] > 0:
+                cpu_times.append((a1[1] + a2[1]) / (b1[1] + b2[1]))
     median = statistics.median
-    return (median(a[0] for a, _ in pairs), median(b[0] for _, b in pairs),
-            median(a[0] / b[0] for a, b in pairs),
-            median(a[1] / b[1] for a, b in pairs if b[1] > 0))
+    return (median(a_runs), median(b_runs), median(walls),
+            median(cpu_times) if cpu_times else 0.0)
 
 
 def run_once(command, directory):
@@ -214,11 +233,11 @@ def bench_tree(title, directory, incsift, floor, runs, gcc_runs, skip=()):
                 times[name] / times["incsift"], verdict.get(name, "-")))
         else:
             print("| %s | - | - | - | %s |" % (name, verdict.get(name, "not run")))
-    a, b, wall, cpu = floor_pairs(directory, incsift, floor, 3 * runs)
-    print("incsift against the floor in %d interleaved pairs: %.4f s against "
+    a, b, wall, cpu = floor_interleaved(directory, incsift, floor, 3 * runs)
+    print("incsift against the floor in %d interleaved runs each: %.4f s against "
           "%.4f s, wall ratio %.2f, CPU-time ratio %.2f (medians)" % (
               3 * runs, a, b, wall, cpu))
-    times["pairs"] = wall
+    times["interleaved"] = wall
     return times, listed
 
 
@@ -282,12 +301,12 @@ def search_dirs(root, incsift, runs, exact_seconds):
         in_place_seconds, in_place_seconds / exact_seconds))
     print("| --include-dir, headers in the third directory | %.4f s | %.2fx |" % (
         search_seconds, ratio))
-    print("in %d interleaved pairs against the exact run: wall ratio %.2f "
+    print("in %d interleaved runs each against the exact run: wall ratio %.2f "
           "(median)" % (3 * runs, pair_ratio))
     # The medians above are taken one command after the other, and drift
-    # with the machine's load; the pairs weigh a drift on both alike.
+    # with the machine's load; interleaved runs weigh a drift on both alike.
     print("rules the same as the exact run's but for the directory: %s; "
-          "at most 1.3x in pairs: %s" % ("yes" if same else "NO",
+          "at most 1.3x interleaved: %s" % ("yes" if same else "NO",
                                          "yes" if pair_ratio <= 1.3 else "NO"))
 
 
@@ -369,14 +388,32 @@ def peak_rss_argv(argv, directory):
     return int(out.stderr.strip().splitlines()[-1])
 
 
-def output_of(argv, directory):
-    done = subprocess.run(argv, cwd=directory, capture_output=True)
+@contextlib.contextmanager
+def on_processors(cpus):
+    """The bench itself, and so the commands it starts, on `cpus` alone
+    (all of its own processors for None). A child moved to other
+    processors between its start and its exec, as by taskset, took 2 to 3
+    ms longer to run an empty program on this machine."""
+    own = os.sched_getaffinity(0)
+    if cpus:
+        os.sched_setaffinity(0, cpus)
+    try:
+        yield
+    finally:
+        os.sched_setaffinity(0, own)
+
+
+def output_of(argv, directory, cpus=None):
+    with on_processors(cpus):
+        done = subprocess.run(argv, cwd=directory, capture_output=True)
     return done.stdout, done.stderr, done.returncode
 
 
 def read_ahead(root, incsift, before, floor, runs):
-    """--jobs on the large tree against the floor, and on a tree of 100,000
-    sources against one thread; every figure from interleaved pairs."""
+    """--jobs on the large tree against the floor, the default on the first
+    2 and 4 processors the bench may use against the floor on the same ones,
+    and on a tree of 100,000 sources against one thread; every figure from
+    interleaved runs."""
     large = os.path.join(root, "large")
     generate(large, "--sources", 2000, "--headers", 1000, "--levels", 3,
              "--includes", 7)
@@ -387,7 +424,7 @@ def read_ahead(root, incsift, before, floor, runs):
     floor_argv = [floor, str(len(reference[0]))] + files
     print("\n## Reading ahead: the large tree, %d sources and %d files" % (
         len(srcs), len(files)))
-    print("| run | median | floor's median | x floor, in pairs | CPU x floor | "
+    print("| run | median | floor's median | x floor, interleaved | CPU x floor | "
           "peak RSS | output as --jobs=1 |")
     print("|---|---|---|---|---|---|---|")
     for jobs in (None, 1, 2, 3, 4, 6, 8):
@@ -398,9 +435,22 @@ def read_ahead(root, incsift, before, floor, runs):
         print("| %s | %.4f s | %.4f s | %.2f | %.2f | %d KiB | %s |" % (
             "--jobs=%d" % jobs if jobs else "default", a, b, wall, cpu,
             peak_rss_argv(argv, large), "yes" if same else "NO"))
+    # The default takes as many threads as the processors it may use, up to
+    # its cap: here it runs as on a machine of 2 or 4 processors.
+    allowed = sorted(os.sched_getaffinity(0))
+    for count in (2, 4):
+        if len(allowed) < count:
+            continue
+        cpus = set(allowed[:count])
+        argv = [incsift, "-l0"] + srcs
+        same = output_of(argv, large, cpus) == reference
+        a, b, wall, cpu = paired(argv, floor_argv, large, runs, cpus=cpus)
+        print("| default on processors %s | %.4f s | %.4f s | %.2f | %.2f | - "
+              "| %s |" % (",".join(map(str, sorted(cpus))), a, b, wall, cpu,
+                          "yes" if same else "NO"))
     if before:
         a, b, wall, cpu = paired(alone, [before, "-l0"] + srcs, large, runs)
-        print("--jobs=1 against the program before reading ahead, in pairs: "
+        print("--jobs=1 against the program before reading ahead, interleaved: "
               "%.4f s against %.4f s, %.2f (CPU %.2f); peak RSS %d KiB "
               "against %d KiB" % (a, b, wall, cpu, peak_rss_argv(alone, large),
                                   peak_rss_argv([before, "-l0"] + srcs, large)))
@@ -416,7 +466,7 @@ def read_ahead(root, incsift, before, floor, runs):
     print("\n## Reading ahead: 100,000 sources, 1,000 headers, closures of 2 "
           "to 14 names")
     print("%s against the default: %.3f s against %.3f s, %.2f times as fast "
-          "(in pairs; CPU %.2f); peak RSS %d KiB against %d KiB; the same "
+          "(interleaved; CPU %.2f); peak RSS %d KiB against %d KiB; the same "
           "output: %s" % (
               "the program before reading ahead" if before else "--jobs=1",
               a, b, wall, cpu, peak_rss_argv(base, many),
@@ -498,9 +548,9 @@ def main():
             generate(d, "--sources", 20, "--headers", n, "--shape", "tree")
             times, listed = bench_tree("closure %d" % n, d, incsift, floor, runs, 3)
             per_name[n] = times["incsift"] / listed
-            over_floor[n] = (times["incsift"] / times[FLOOR], times["pairs"])
+            over_floor[n] = (times["incsift"] / times[FLOOR], times["interleaved"])
         print("\n| closure | incsift per listed name | incsift x floor | "
-              "x floor, in pairs |")
+              "x floor, interleaved |")
         print("|---|---|---|---|")
         for n, t in per_name.items():
             print("| %d | %.1f ns | %.2f | %.2f |" % (n, t * 1e9, *over_floor[n]))
