@@ -17,11 +17,13 @@ so that a drift in the machine's speed weighs on both alike: the median of
 the ratios group by group, of wall time and of CPU time (see paired()).
 
 With --read-ahead it times incsift's threads that read ahead instead
-(--jobs): the large tree on 1 to 8 threads against the floor, interleaved;
---jobs=1 against the program before reading ahead (--before PATH, an
-incsift built from an earlier commit), and both against the default on a
-tree of 100,000 small sources; with the peak memory of each, and a check
-that every count of threads writes the same bytes.
+(--jobs): the large tree on 1 to 8 threads against the floor, interleaved,
+and by default on the first 2 and the first 4 processors the bench may use
+against the floor on the same ones; --jobs=1 against the program before
+reading ahead (--before PATH, an incsift built from an earlier commit), and
+both against the default on a tree of 100,000 small sources; with the peak
+memory of each, and a check that every count of threads writes the same
+bytes.
 
 Usage: bench/bench.py [--incsift PATH] [--quick] [--read-ahead [--before PATH]]
 Needs: hyperfine, makedepend (Debian xutils-dev), gcc, GNU time, python3.
@@ -117,12 +119,13 @@ def floor_interleaved(directory, incsift, floor, runs):
 
 
 def paired(argv_a, argv_b, directory, runs, directory_b=None, cpus=None):
-    """Runs argv_a and argv_b `runs` times each after one warm-up each, in
-    the order A B B A, A B B A, ..., output to /dev/null, both in
-    `directory` or b in `directory_b`. Returns the medians of a's wall time
-    and of b's, and the medians over the groups of four of the ratio of a's
-    two runs to b's two, of wall time and of CPU time (user + system). With
-    `cpus`, a set of processor numbers, both run on those processors alone.
+    """Runs argv_a and argv_b `runs` times each (rounded up to an even
+    number) after one warm-up each, in the order A B B A, A B B A, ...,
+    output to /dev/null, both in `directory` or b in `directory_b`. Returns
+    the medians of a's wall time and of b's, and the medians over the groups
+    of four of the ratio of a's two runs to b's two, of wall time and of CPU
+    time (user + system). With `cpus`, a set of processor numbers, both run
+    on those processors alone.
 
     Each group of four cancels a steady drift in the machine's speed, and
     each command runs as often first as second. On the 15-core machine of
