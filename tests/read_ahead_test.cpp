@@ -171,8 +171,6 @@ TEST_F(ReadAhead, RoomForTheReadersHandlesIsMadeBeforeTheyStart) {
   EXPECT_EQ(fake::OpenedAheadWhenRoomWasMade(), 0u);
 }
 
-// The readers leave the processor the walk started them from to it: the
-// first moves off it, before it starts the others.
 // The first reader keeps off the walk's processor, and the readers it starts
 // keep off the one it ran on as it started them, where each may have been
 // queued behind it.
