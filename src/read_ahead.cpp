@@ -722,6 +722,29 @@ std::size_t HeldBy(const char* bytes, std::size_t length, std::uint8_t named) {
   return NamesHeadAt(length) + sizeof head + head.size;
 }
 
+// Reads the file of `entry`, claimed by `reader` (or by the walk, as
+// WALK_READER), and looks in it with `looking`: READ with its bytes, or
+// LEFT for the walk to open.
+void ReadClaimed(Entry* entry, int reader, Looking* looking) {
+  std::size_t length = 0;
+  char* bytes = ReadWhole(entry->name, &length);
+  if (bytes != nullptr) {
+    entry->bytes = bytes;
+    entry->length = static_cast<std::uint32_t>(length);
+    entry->reader = static_cast<std::uint8_t>(reader);
+    // The bytes are the walk's once READ is stored: they are looked in
+    // before.
+    if (entry->way != NOT_LOOKED_IN) {
+      MetNames* met = LookInside(bytes, length, entry->way, looking);
+      if (met != nullptr) PushOnto(MetStack, met);  // for the walk
+      AttachNames(entry, *looking);
+    }
+    BytesHeld.fetch_add(HeldBy(entry->bytes, length, entry->named),
+                        std::memory_order_relaxed);
+  }
+  entry->state.store(bytes != nullptr ? READ : LEFT);
+}
+
 // Reader number `reader`: 0 for the first.
 void ReadAhead(int reader) {
   if (reader != 0) PlatformKeepOffProcessor(StarterProcessor);
@@ -751,23 +774,7 @@ void ReadAhead(int reader) {
       continue;
     }
     watched = 0;
-    std::size_t length = 0;
-    char* bytes = ReadWhole(entry->name, &length);
-    if (bytes != nullptr) {
-      entry->bytes = bytes;
-      entry->length = static_cast<std::uint32_t>(length);
-      entry->reader = static_cast<std::uint8_t>(reader);
-      // The bytes are the walk's once READ is stored: they are looked in
-      // before.
-      if (entry->way != NOT_LOOKED_IN) {
-        MetNames* met = LookInside(bytes, length, entry->way, &looking);
-        if (met != nullptr) PushOnto(MetStack, met);  // for the walk
-        AttachNames(entry, looking);
-      }
-      BytesHeld.fetch_add(HeldBy(entry->bytes, length, entry->named),
-                          std::memory_order_relaxed);
-    }
-    entry->state.store(bytes != nullptr ? READ : LEFT);
+    ReadClaimed(entry, reader, &looking);
     if (WalkAsleep.load()) {
       std::lock_guard<std::mutex> hold(SleepLock);
       WalkWake.notify_one();
@@ -798,6 +805,26 @@ void FirstReader() {
   }
   Started.store(started, std::memory_order_release);
   ReadAhead(0);
+}
+
+// With a few readers, the walk, about to wait for a reader, first reads the
+// next name it listed that no reader has claimed, as a reader would. Where
+// the closures bring in their headers the readers are the limit, and a few
+// of them keep the walk waiting for about as long as it takes over a file;
+// with more the walk comes back later than the file it waits for is read,
+// and loses. With one reader there are no such names: a lone reader leaves
+// the names the walk listed to it.
+const int WALK_READS_UP_TO = 3;  // readers
+// The walk's buffers go back to no reader: it frees them as it releases them.
+const int WALK_READER = READ_AHEAD_THREADS_LIMIT - 1;  // beyond every reader
+Looking WalkLooking = {};
+
+void WalkReadsAhead() {
+  if (ReadersAsked > WALK_READS_UP_TO ||
+      BytesHeld.load(std::memory_order_relaxed) >= READ_AHEAD_BYTES)
+    return;
+  Entry* entry = Claim(INCLUDES);
+  if (entry != nullptr) ReadClaimed(entry, WALK_READER, &WalkLooking);
 }
 
 // The walk's wait for a name a reader is in the middle of. Returns its
@@ -874,6 +901,7 @@ int TakeReadAhead(const char* path, AheadBytes* taken) {
                                           std::memory_order_acquire))
     return 0;
   if (state == READING) {
+    WalkReadsAhead();
     state = WaitForReader(entry);
     QueueMetNames();  // those met in it, pushed while the walk waited
   }
@@ -906,7 +934,10 @@ int TakenNames(const AheadBytes* taken, ReadAheadWay way, const char** names,
 void ReleaseReadAhead(AheadBytes* taken) {
   // Counted before the buffer goes back, which its reader may free at once.
   ReleasedUnsaid += HeldBy(taken->bytes, taken->length, taken->named);
-  PutSpent(taken->reader, taken->bytes);
+  if (taken->reader == WALK_READER)
+    std::free(taken->bytes);
+  else
+    PutSpent(taken->reader, taken->bytes);
   if (ReleasedUnsaid >= RELEASE_BATCH) {
     BytesHeld.fetch_sub(ReleasedUnsaid);
     ReleasedUnsaid = 0;
@@ -957,6 +988,9 @@ void StopReadAhead() {
     queue.next.store(0, std::memory_order_relaxed);
     queue.walkAt.store(0, std::memory_order_relaxed);
   }
+  std::free(WalkLooking.met.bytes);
+  std::free(WalkLooking.all.bytes);
+  WalkLooking = {};
   for (std::size_t i = 0; i < NameChunkCount; i++) std::free(NameChunks[i]);
   std::free(NameChunks);
   NameChunks = nullptr;

@@ -15,9 +15,11 @@
 // reader PlatformCurrentProcessor). A name is read ahead at most once a run
 // and its bytes are taken at most once: whoever moves a name out of the queue,
 // a reader that claims it or the walk that comes to it first, is the one to
-// open it. A name that is not read ahead, or not claimed yet when the walk
-// comes to it, or that is no regular file, is the walk's to open as ever. A
-// name a reader met is read ahead as one the walk listed, and is only read
+// open it. (With a few readers, the walk about to wait for one claims a name
+// it listed and reads it ahead itself, as a reader would, into a buffer that
+// it frees itself.) A name that is not read ahead, or not claimed yet when the
+// walk comes to it, or that is no regular file, is the walk's to open as ever.
+// A name a reader met is read ahead as one the walk listed, and is only read
 // where the walk stops before it lists it. The names a reader hands over with a
 // file's bytes are every name the walk's reader of lines would meet there, or
 // none. So the walk reads the same bytes, and writes the same output and
@@ -99,7 +101,8 @@ struct AheadBytes {
 // Takes the whole of `path` as read ahead: returns 1 with its bytes, which
 // are the walk's until ReleaseReadAhead; or 0 when the walk is to open it
 // itself (the name was not queued, or taken before, or is no regular file,
-// or could not be read ahead). Waits while a reader is reading it; a name
+// or could not be read ahead). Waits while a reader is reading it, having
+// read ahead one name itself first where there are a few readers; a name
 // still queued is taken from the queue, so that it is never read twice.
 // Each call first hands the readers the sources queued and the names they
 // met since the last.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -29,6 +30,14 @@ std::set<std::string> Directories;
 std::set<std::string> Specials;
 int Processors = 1;
 std::vector<std::string> AheadLog;
+std::vector<std::string> WalkAheadLog;
+// The opens ahead held, under their own lock: the tests' thread releases
+// them while the walk may hold FilesLock.
+std::mutex HoldLock;
+std::condition_variable HoldEnds;
+std::set<std::string> HeldPaths;
+int HeldNow = 0;
+bool HoldReleased = false;
 int AheadOpenCount = 0, MostAhead = 0;
 int RoomMadeFor = -1;
 std::size_t AheadOpensThen = 0;
@@ -182,6 +191,13 @@ void Reset() {
   Specials.clear();
   Processors = 1;
   AheadLog.clear();
+  WalkAheadLog.clear();
+  {
+    std::lock_guard<std::mutex> held(HoldLock);
+    HeldPaths.clear();
+    HeldNow = 0;
+    HoldReleased = false;
+  }
   AheadOpenCount = MostAhead = 0;
   RoomMadeFor = -1;
   AheadOpensThen = 0;
@@ -306,6 +322,23 @@ std::vector<std::string> AheadOpens() {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   return AheadLog;
 }
+std::vector<std::string> AheadOpensByTheWalk() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return WalkAheadLog;
+}
+void HoldAheadOpen(const std::string& path) {
+  std::lock_guard<std::mutex> held(HoldLock);
+  HeldPaths.insert(path);
+}
+int HeldOpensNow() {
+  std::lock_guard<std::mutex> held(HoldLock);
+  return HeldNow;
+}
+void ReleaseHeldOpens() {
+  std::lock_guard<std::mutex> held(HoldLock);
+  HoldReleased = true;
+  HoldEnds.notify_all();
+}
 int AheadOpenNow() {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   return AheadOpenCount;
@@ -337,11 +370,21 @@ int PlatformOpen(const char* path) {
 }
 
 int PlatformOpenAhead(const char* path, std::size_t limit, long* size) {
+  const bool walk = std::this_thread::get_id() == MainThread;
+  if (!walk) {
+    std::unique_lock<std::mutex> held(HoldLock);
+    if (HeldPaths.count(path) != 0) {
+      HeldNow++;
+      HoldEnds.wait(held, [] { return HoldReleased; });
+      HeldNow--;
+    }
+  }
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   if (Files.count(path) == 0 || Directories.count(path) != 0 ||
       Specials.count(path) != 0 || Files[path].size() > limit)
     return -1;
   AheadLog.push_back(path);
+  if (walk) WalkAheadLog.push_back(path);
   int handle = NextHandle++;
   Handles[handle].path = path;
   if (++AheadOpenCount > MostAhead) MostAhead = AheadOpenCount;

@@ -119,6 +119,15 @@ std::string HeapDamage();
 std::vector<std::string> Opens();
 // The paths opened by PlatformOpenAhead (the open succeeded), in order.
 std::vector<std::string> AheadOpens();
+// The paths opened by PlatformOpenAhead on the tests' own thread, the
+// walk's, in order.
+std::vector<std::string> AheadOpensByTheWalk();
+// From now on PlatformOpenAhead, asked for `path` on a thread of reading
+// ahead, waits there until ReleaseHeldOpens; HeldOpensNow says how many
+// wait.
+void HoldAheadOpen(const std::string& path);
+int HeldOpensNow();
+void ReleaseHeldOpens();
 // Handles from PlatformOpenAhead not closed yet, and the most at once.
 int AheadOpenNow();
 int MostAheadAtOnce();

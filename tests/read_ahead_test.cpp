@@ -106,15 +106,15 @@ TEST_F(ReadAhead, TheWalkReadsWhatItWouldReadItselfAndEachFileIsOpenedOnce) {
   std::vector<std::string> alone;
   for (const std::string& name : names)
     alone.push_back(ReadThrough(name.c_str()));
-  for (int threads : {2, 5}) {
+  for (int threads : {2, 4, 5}) {
     fake::Reset();
     AddMixedTree();
     StartReadAhead(threads);
     for (const std::string& name : names)
       ReadAheadInclude(name.c_str(), name.size());
-    // With more readers the walk waits until every regular file is read
+    // With the most readers the walk waits until every regular file is read
     // ahead, so that it takes them all from memory; with fewer it races
-    // them.
+    // them (and with three, may read some ahead itself).
     if (threads == 5) {
       std::size_t regular = 0;  // big.h, the last, is too big
       for (std::size_t i = 0; i + 1 < names.size(); i++)
@@ -294,6 +294,35 @@ TEST_F(ReadAhead, NoNameQueuedIsDropped) {
     std::map<std::string, int> ahead = Counted(fake::AheadOpens());
     for (const std::string& name : names) EXPECT_EQ(ahead[name], 1) << name;
   }
+}
+
+TEST_F(ReadAhead, WithAFewReadersTheWalkReadsANameItListedWhileItWaits) {
+  // Three readers, each held in the open of a name the walk listed: the
+  // walk, come to the first, reads the next name it listed before it waits,
+  // and later takes that one's bytes from memory too.
+  const std::vector<std::string> names = {"a.h", "b.h", "c.h", "d.h"};
+  for (const std::string& name : names) fake::AddFile(name, "in " + name);
+  for (int i = 0; i < 3; i++) fake::HoldAheadOpen(names[i]);
+  StartReadAhead(4);
+  for (int i = 0; i < 3; i++)
+    ReadAheadInclude(names[i].c_str(), names[i].size());
+  ASSERT_TRUE(Eventually([] { return fake::HeldOpensNow() == 3; }));
+  ReadAheadInclude("d.h", 3);
+  std::thread releaser([] {
+    Eventually([] { return !fake::AheadOpensByTheWalk().empty(); });
+    fake::ReleaseHeldOpens();
+  });
+  std::vector<std::string> read;
+  for (const std::string& name : names)
+    read.push_back(ReadThrough(name.c_str()));
+  releaser.join();
+  StopReadAhead();
+  for (std::size_t i = 0; i < names.size(); i++)
+    EXPECT_EQ(read[i], "in " + names[i] + "|");
+  EXPECT_EQ(fake::AheadOpensByTheWalk(), std::vector<std::string>{"d.h"});
+  EXPECT_TRUE(fake::Opens().empty());
+  std::map<std::string, int> ahead = Counted(fake::AheadOpens());
+  for (const std::string& name : names) EXPECT_EQ(ahead[name], 1) << name;
 }
 
 TEST_F(ReadAhead, SourcesAreReadAheadTooAndEachNameOnce) {

@@ -7,7 +7,7 @@
 // with search directories added part-way, headers in them and beside the
 // sources. Then the program on one thread against the program with threads
 // that read ahead, on the same trees with named pipes among the headers,
-// each tree run several times. Output, messages and status must be the
+// each tree run on 8, 4 and 3 threads. Output, messages and status must be the
 // same.
 #include <cstdint>
 #include <cstdlib>
@@ -210,18 +210,20 @@ TEST(Differential, OneThreadAndThreadsReadingAheadAgree) {
       }
       args.insert(args.begin(), first.begin(), first.end());
     }
-    std::vector<std::string> alone = {"--jobs=1"}, together = {"--jobs=8"};
+    std::vector<std::string> alone = {"--jobs=1"};
     alone.insert(alone.end(), args.begin(), args.end());
-    together.insert(together.end(), args.begin(), args.end());
     e2e::Result one = e2e::Run(e2e::Binary(), files, alone, e2e::CAPTURED);
-    for (int run = 0; run < 3; run++) {
+    // Many readers, and few, where the walk reads some names ahead itself.
+    for (const char* jobs : {"--jobs=8", "--jobs=4", "--jobs=3"}) {
+      std::vector<std::string> together = {jobs};
+      together.insert(together.end(), args.begin(), args.end());
       e2e::Result many =
           e2e::Run(e2e::Binary(), files, together, e2e::CAPTURED);
       bool same = one.out == many.out && one.err == many.err &&
                   one.status == many.status;
       EXPECT_TRUE(same) << "seed " << seed << "\n--- one thread:\n"
                         << e2e::Visible(one.out) << e2e::Visible(one.err)
-                        << one.status << "\n--- readers:\n"
+                        << one.status << "\n--- " << jobs << ":\n"
                         << e2e::Visible(many.out) << e2e::Visible(many.err)
                         << many.status;
       if (!same) {
