@@ -37,7 +37,6 @@ std::mutex HoldLock;
 std::condition_variable HoldEnds;
 std::set<std::string> HeldPaths;
 int HeldNow = 0;
-bool HoldReleased = false;
 int AheadOpenCount = 0, MostAhead = 0;
 int RoomMadeFor = -1;
 std::size_t AheadOpensThen = 0;
@@ -196,7 +195,6 @@ void Reset() {
     std::lock_guard<std::mutex> held(HoldLock);
     HeldPaths.clear();
     HeldNow = 0;
-    HoldReleased = false;
   }
   AheadOpenCount = MostAhead = 0;
   RoomMadeFor = -1;
@@ -334,9 +332,9 @@ int HeldOpensNow() {
   std::lock_guard<std::mutex> held(HoldLock);
   return HeldNow;
 }
-void ReleaseHeldOpens() {
+void ReleaseHeldOpen(const std::string& path) {
   std::lock_guard<std::mutex> held(HoldLock);
-  HoldReleased = true;
+  HeldPaths.erase(path);
   HoldEnds.notify_all();
 }
 int AheadOpenNow() {
@@ -375,7 +373,7 @@ int PlatformOpenAhead(const char* path, std::size_t limit, long* size) {
     std::unique_lock<std::mutex> held(HoldLock);
     if (HeldPaths.count(path) != 0) {
       HeldNow++;
-      HoldEnds.wait(held, [] { return HoldReleased; });
+      HoldEnds.wait(held, [&] { return HeldPaths.count(path) == 0; });
       HeldNow--;
     }
   }

@@ -123,11 +123,11 @@ std::vector<std::string> AheadOpens();
 // walk's, in order.
 std::vector<std::string> AheadOpensByTheWalk();
 // From now on PlatformOpenAhead, asked for `path` on a thread of reading
-// ahead, waits there until ReleaseHeldOpens; HeldOpensNow says how many
-// wait.
+// ahead, waits there until ReleaseHeldOpen(path); HeldOpensNow says how
+// many wait.
 void HoldAheadOpen(const std::string& path);
 int HeldOpensNow();
-void ReleaseHeldOpens();
+void ReleaseHeldOpen(const std::string& path);
 // Handles from PlatformOpenAhead not closed yet, and the most at once.
 int AheadOpenNow();
 int MostAheadAtOnce();

@@ -299,18 +299,23 @@ TEST_F(ReadAhead, NoNameQueuedIsDropped) {
 TEST_F(ReadAhead, WithAFewReadersTheWalkReadsANameItListedWhileItWaits) {
   // Three readers, each held in the open of a name the walk listed: the
   // walk, come to the first, reads the next name it listed before it waits,
-  // and later takes that one's bytes from memory too.
+  // and later takes that one's bytes from memory too. The others are let go
+  // some time apart, so that the walk waits for each: with no name left
+  // that no reader has claimed, it reads nothing more itself.
   const std::vector<std::string> names = {"a.h", "b.h", "c.h", "d.h"};
   for (const std::string& name : names) fake::AddFile(name, "in " + name);
   for (int i = 0; i < 3; i++) fake::HoldAheadOpen(names[i]);
   StartReadAhead(4);
   for (int i = 0; i < 3; i++)
     ReadAheadInclude(names[i].c_str(), names[i].size());
-  ASSERT_TRUE(Eventually([] { return fake::HeldOpensNow() == 3; }));
+  EXPECT_TRUE(Eventually([] { return fake::HeldOpensNow() == 3; }));
   ReadAheadInclude("d.h", 3);
-  std::thread releaser([] {
+  std::thread releaser([&] {
     Eventually([] { return !fake::AheadOpensByTheWalk().empty(); });
-    fake::ReleaseHeldOpens();
+    for (int i = 0; i < 3; i++) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      fake::ReleaseHeldOpen(names[i]);
+    }
   });
   std::vector<std::string> read;
   for (const std::string& name : names)
