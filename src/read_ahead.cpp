@@ -812,8 +812,8 @@ void FirstReader() {
 // the closures bring in their headers the readers are the limit, and a few
 // of them keep the walk waiting for about as long as it takes over a file;
 // with more (five, on the bench's large tree) the walk comes back later
-// than the file it waits for is read, and loses. With one reader there are no such names: a lone reader leaves
-// the names the walk listed to it.
+// than the file it waits for is read, and loses. With one reader there are no
+// such names: a lone reader leaves the names the walk listed to it.
 const int WALK_READS_UP_TO = 4;  // readers
 // The walk's buffers go back to no reader: it frees them as it releases them.
 const int WALK_READER = READ_AHEAD_THREADS_LIMIT - 1;  // beyond every reader
