@@ -820,7 +820,7 @@ const int WALK_READER = READ_AHEAD_THREADS_LIMIT - 1;  // beyond every reader
 Looking WalkLooking = {};
 
 void WalkReadsAhead() {
-  if (ReadersAsked > WALK_READS_UP_TO ||
+  if (ReadersAsked < 2 || ReadersAsked > WALK_READS_UP_TO ||
       BytesHeld.load(std::memory_order_relaxed) >= READ_AHEAD_BYTES)
     return;
   Entry* entry = Claim(INCLUDES);
