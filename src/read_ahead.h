@@ -25,11 +25,13 @@
 // none. So the walk reads the same bytes, and writes the same output and
 // messages in the same order, whatever the readers do and whenever they do it.
 // At most READ_AHEAD_BYTES of the files read and not yet taken, with the names
-// met in them, are held (each reader may add one file beyond, and the walk
-// hands back the bytes it took a few files at a time, and says the room they
-// make in batches; the bytes handed back are freed before a reader reads its
-// next file), and each reader holds at most one handle. On its hot path the
-// walk makes no call into the host: it wakes the readers only when they sleep.
+// met in them, are held (each reader, and the walk reading ahead, may add one
+// file beyond, and the walk hands back the bytes it took a few files at a
+// time, and says the room they make in batches; the bytes handed back are
+// freed before a reader reads its next file), and each reader holds at most
+// one handle, as the walk does for reading ahead. On its hot path the walk
+// makes no call into the host beyond that reading: it wakes the readers only
+// when they sleep.
 #ifndef INCSIFT_READ_AHEAD_H
 #define INCSIFT_READ_AHEAD_H
 
