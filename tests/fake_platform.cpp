@@ -31,8 +31,8 @@ std::set<std::string> Specials;
 int Processors = 1;
 std::vector<std::string> AheadLog;
 std::vector<std::string> WalkAheadLog;
-// The opens ahead held, under their own lock: the tests' thread releases
-// them while the walk may hold FilesLock.
+// The opens ahead held, under a lock of their own: a reader held there keeps
+// no other call to the host waiting.
 std::mutex HoldLock;
 std::condition_variable HoldEnds;
 std::set<std::string> HeldPaths;
