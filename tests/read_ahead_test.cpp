@@ -114,7 +114,7 @@ TEST_F(ReadAhead, TheWalkReadsWhatItWouldReadItselfAndEachFileIsOpenedOnce) {
       ReadAheadInclude(name.c_str(), name.size());
     // With the most readers the walk waits until every regular file is read
     // ahead, so that it takes them all from memory; with fewer it races
-    // them (and with three, may read some ahead itself).
+    // them (and with two to four readers, may read some ahead itself).
     if (threads == 5) {
       std::size_t regular = 0;  // big.h, the last, is too big
       for (std::size_t i = 0; i + 1 < names.size(); i++)
