@@ -7,8 +7,8 @@
 // with search directories added part-way, headers in them and beside the
 // sources. Then the program on one thread against the program with threads
 // that read ahead, on the same trees with named pipes among the headers,
-// each tree run on 8, 4 and 3 threads. Output, messages and status must be the
-// same.
+// each tree run on 8, 4 and 3 threads. Output, messages and status must be
+// the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
