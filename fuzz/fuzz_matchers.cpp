@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "matchers.h"
-#include "text_file.h"
+#include "text/matchers.h"
+#include "text/text_file.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "incsift.h"
+#include "cli/incsift.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

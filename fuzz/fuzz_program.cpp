@@ -10,9 +10,9 @@
 
 #include "../tests/fake_platform.h"
 #include "../tests/program_state.h"
-#include "file_slots.h"
-#include "incsift.h"
-#include "source_kinds.h"
+#include "base/source_kinds.h"
+#include "cli/incsift.h"
+#include "walk/file_slots.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../tests/fake_platform.h"
-#include "settings.h"
-#include "text_file.h"
+#include "base/settings.h"
+#include "text/text_file.h"
 
 namespace {
 

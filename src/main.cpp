@@ -1,5 +1,5 @@
-#include "incsift.h"
-#include "platform.h"
+#include "cli/incsift.h"
+#include "host/platform.h"
 
 int main(int argc, char** argv) {
   PlatformStartUp(&argc, &argv);

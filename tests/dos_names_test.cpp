@@ -1,4 +1,4 @@
-#include "dos_names.h"
+#include "names/dos_names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "fake_platform.h"
-#include "file_scans.h"
-#include "file_slots.h"
-#include "settings.h"
+#include "walk/file_scans.h"
+#include "walk/file_slots.h"
 
 namespace {
 

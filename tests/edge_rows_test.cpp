@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/incsift.h"
 #include "fake_platform.h"
-#include "incsift.h"
 #include "program_state.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <set>
 #include <thread>
 
-#include "memo_heap.h"
-#include "platform.h"
+#include "host/platform.h"
+#include "walk/memo_heap.h"
 
 namespace {
 

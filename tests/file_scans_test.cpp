@@ -1,14 +1,14 @@
-#include "file_scans.h"
+#include "walk/file_scans.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "cli/incsift.h"
 #include "fake_platform.h"
-#include "file_slots.h"
-#include "incsift.h"
 #include "program_state.h"
+#include "walk/file_slots.h"
 
 namespace {
 

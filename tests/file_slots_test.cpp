@@ -1,4 +1,4 @@
-#include "file_slots.h"
+#include "walk/file_slots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hash_table.h"
+#include "base/hash_table.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // neither heap was written beyond a block's end.
 #include <gtest/gtest.h>
 
-#include "dos_names.h"
 #include "fake_platform.h"
-#include "file_scans.h"
-#include "file_slots.h"
+#include "names/dos_names.h"
+#include "walk/file_scans.h"
+#include "walk/file_slots.h"
 
 namespace {
 

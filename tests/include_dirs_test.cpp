@@ -1,13 +1,13 @@
-#include "include_dirs.h"
+#include "names/include_dirs.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "fake_platform.h"
 #include "program_state.h"
-#include "settings.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "incsift.h"
+#include "cli/incsift.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dos_names.h"
+#include "base/settings.h"
+#include "base/source_kinds.h"
 #include "fake_platform.h"
-#include "file_slots.h"
-#include "platform.h"
+#include "host/platform.h"
+#include "names/dos_names.h"
 #include "program_state.h"
-#include "settings.h"
-#include "source_kinds.h"
+#include "walk/file_slots.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "matchers.h"
+#include "text/matchers.h"
 
 #include <gtest/gtest.h>
 

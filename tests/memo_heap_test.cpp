@@ -1,6 +1,6 @@
 // The memo's heap as the program links it: a resize keeps what the block
 // holds, and one that cannot be met leaves the block as it was.
-#include "memo_heap.h"
+#include "walk/memo_heap.h"
 
 #include <gtest/gtest.h>
 

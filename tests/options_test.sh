@@ -63,7 +63,7 @@ trial() {
 
 # The program's options, one "KEY TRIAL" line each.
 program=$(
-  grep -ohE '"--[a-z0-9][a-z0-9-]*=?"' "$top"/src/*.cpp "$top"/src/*.h | tr -d '"' | sort -u |
+  grep -ohE '"--[a-z0-9][a-z0-9-]*=?"' "$top"/src/*.cpp "$top"/src/*/*.cpp "$top"/src/*/*.h | tr -d '"' | sort -u |
     while IFS= read -r spelling; do
       # A spelling compared without its '=' may still take a value.
       for t in $(trial "$spelling") "${spelling%=}=1"; do
@@ -123,7 +123,7 @@ manual_keys=$(keys "$manual_options")
 readme_keys=$(keys "$readme_options")
 while read -r k t; do
   missing=()
-  listed "$k" "$help_keys" || missing+=("--help (src/incsift.cpp, Help)")
+  listed "$k" "$help_keys" || missing+=("--help (src/cli/incsift.cpp, Help)")
   listed "$k" "$manual_keys" || missing+=("the manual's OPTIONS (doc/incsift.1)")
   listed "$k" "$readme_keys" || missing+=("the README's Usage table")
   [ ${#missing[@]} -eq 0 ] ||

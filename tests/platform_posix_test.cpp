@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform.h"
+#include "host/platform.h"
 
 namespace {
 

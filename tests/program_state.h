@@ -3,13 +3,13 @@
 #ifndef INCSIFT_TESTS_PROGRAM_STATE_H
 #define INCSIFT_TESTS_PROGRAM_STATE_H
 
-#include "dos_names.h"
-#include "extra_rules.h"
+#include "base/settings.h"
 #include "fake_platform.h"
-#include "file_scans.h"
-#include "file_slots.h"
-#include "include_dirs.h"
-#include "settings.h"
+#include "names/dos_names.h"
+#include "names/include_dirs.h"
+#include "walk/extra_rules.h"
+#include "walk/file_scans.h"
+#include "walk/file_slots.h"
 
 inline void ResetProgramState() {
   FreeFileSlots();

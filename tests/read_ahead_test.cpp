@@ -1,4 +1,4 @@
-#include "read_ahead.h"
+#include "ahead/read_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/settings.h"
+#include "cli/incsift.h"
 #include "fake_platform.h"
-#include "incsift.h"
-#include "matchers.h"
 #include "program_state.h"
-#include "settings.h"
-#include "text_file.h"
+#include "text/matchers.h"
+#include "text/text_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rule_writer.h"
+#include "walk/rule_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
+#include "base/source_kinds.h"
 #include "fake_platform.h"
-#include "file_slots.h"
 #include "program_state.h"
-#include "settings.h"
-#include "source_kinds.h"
+#include "walk/file_slots.h"
 
 namespace {
 

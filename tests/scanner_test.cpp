@@ -1,16 +1,16 @@
-#include "scanner.h"
+#include "walk/scanner.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dos_names.h"
+#include "base/settings.h"
+#include "base/source_kinds.h"
 #include "fake_platform.h"
-#include "file_slots.h"
+#include "names/dos_names.h"
 #include "program_state.h"
-#include "settings.h"
-#include "source_kinds.h"
+#include "walk/file_slots.h"
 
 namespace {
 

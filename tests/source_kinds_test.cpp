@@ -1,4 +1,4 @@
-#include "source_kinds.h"
+#include "base/source_kinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "text_file.h"
+#include "text/text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "fake_platform.h"
-#include "settings.h"
 
 using namespace std::string_literals;
 

@@ -1,0 +1,165 @@
+#include "base/messages.h"
+
+#include <cstdarg>
+#include <cstddef>
+
+#include "host/platform.h"
+
+namespace {
+
+// Collects the pieces of one message so that it reaches standard error in
+// one write, unless it is longer than the buffer.
+struct MessageBuffer {
+  char text[1024];
+  std::size_t fill = 0;
+
+  void Put(char c) {
+    if (fill == sizeof text) Drain();
+    text[fill++] = c;
+  }
+  void Put(const char* s) {
+    while (*s) Put(*s++);
+  }
+  void PutNumber(long value) {
+    char digits[24];
+    int count = 0;
+    // Negate digit by digit so that the most negative value needs no
+    // wider type.
+    bool negative = value < 0;
+    do {
+      long digit = value % 10;
+      digits[count++] = static_cast<char>('0' + (negative ? -digit : digit));
+      value /= 10;
+    } while (value != 0);
+    if (negative) Put('-');
+    while (count > 0) Put(digits[--count]);
+  }
+  void Drain() {
+    PlatformWriteError(text, fill);
+    fill = 0;
+  }
+};
+
+void FormatInto(MessageBuffer* out, const char* format, va_list args) {
+  for (const char* f = format; *f; f++) {
+    if (f[0] == '%' && f[1] == 's') {
+      out->Put(va_arg(args, const char*));
+      f++;
+    } else if (f[0] == '%' && f[1] == 'd') {
+      out->PutNumber(va_arg(args, int));
+      f++;
+    } else if (f[0] == '%' && f[1] == 'l' && f[2] == 'd') {
+      out->PutNumber(va_arg(args, long));
+      f += 2;
+    } else {
+      out->Put(*f);
+    }
+  }
+}
+
+// One message: `prefix`, then `format` with its arguments.
+void Write(const char* prefix, const char* format, va_list args) {
+  MessageBuffer out;
+  out.Put(prefix);
+  FormatInto(&out, format, args);
+  out.Drain();
+}
+
+}  // namespace
+
+void ReportError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Write("", format, args);
+  va_end(args);
+}
+
+namespace {
+
+// The three families. A message about a file begins with the program's
+// name; a warning says so after it; the others stand alone (ReportError).
+void AboutFile(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Write("incsift: ", format, args);
+  va_end(args);
+}
+
+void WarnAboutFile(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Write("incsift: Warning: ", format, args);
+  va_end(args);
+}
+
+}  // namespace
+
+void WarnCantOpen(const char* name) {
+  WarnAboutFile("can't open '%s'\n", name);
+}
+
+void ReportCantOpen(const char* name) { AboutFile("Can't open '%s'\n", name); }
+
+void ReportLineTooLong(const char* name, long line) {
+  AboutFile("'%s' line %ld too long\n", name, line);
+}
+
+void ReportCantWriteOutput() { AboutFile("Can't write standard output\n"); }
+
+void ReportCantCreate(const char* name) {
+  AboutFile("Can't create '%s'\n", name);
+}
+
+void ReportCantWrite(const char* name) {
+  AboutFile("Can't write '%s'\n", name);
+}
+
+void ReportCantReplace(const char* name) {
+  AboutFile("Can't replace '%s'\n", name);
+}
+
+void ReportOutOfMemory() { ReportError("Out of memory\n"); }
+
+void ReportUnknownOption(const char* argument) {
+  ReportError("Unknown option: '%s'\n", argument);
+}
+
+void ReportInvalidTabSize(const char* value) {
+  ReportError("Invalid tab size: '%s'\n", value);
+}
+
+void ReportInvalidLineWidth(const char* value) {
+  ReportError("Invalid line width: '%s'\n", value);
+}
+
+void ReportInvalidJobCount(const char* value) {
+  ReportError("Invalid job count: '%s'\n", value);
+}
+
+void ReportUnrecognizedExtension(const char* name) {
+  ReportError("'%s' does not have a recognized extension\n", name);
+}
+
+void ReportSecondOutputFile(const char* name) {
+  ReportError("Output file given twice: '%s'\n", name);
+}
+
+void ReportDependRuleWithoutOutput() {
+  ReportError("--depend-rule needs --output=FILE\n");
+}
+
+void ReportUsage() {
+  static const char* const lines[] = {
+      "Usage:\tincsift [options] files...\n",
+      "\tOptions:\t-tN\tN char tab stops\n",
+      "\t\t\t-lN\tOutput line width of N chars\n",
+      "\t\t\t@file\tTake arguments from file\n",
+  };
+  for (const char* line : lines) ReportError("%s", line);
+}
+
+void AssertionFailed(const char* expression, const char* file, int line) {
+  ReportError("Assertion failed: %s, file %s, line %d\n", expression, file,
+              line);
+  PlatformAbort();
+}

@@ -1,0 +1,487 @@
+#include "cli/incsift.h"
+
+#include <cstring>
+
+#include "ahead/read_ahead.h"
+#include "base/messages.h"
+#include "base/settings.h"
+#include "base/source_kinds.h"
+#include "host/platform.h"
+#include "names/dos_names.h"
+#include "names/include_dirs.h"
+#include "text/text_file.h"
+#include "walk/extra_rules.h"
+#include "walk/file_scans.h"
+#include "walk/file_slots.h"
+#include "walk/rule_writer.h"
+#include "walk/scanner.h"
+
+#ifndef INCSIFT_VERSION
+#error "the build defines INCSIFT_VERSION, the project's version"
+#endif
+
+namespace {
+
+int ResponseDepth = 0;
+
+// Set by --help and --version: the run is over, and it has succeeded.
+int RunFinished = 0;
+
+// The output file of --output=FILE, a copy of FILE; null while the rules go
+// to standard output.
+char* OutputPath = nullptr;
+
+inline bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The threads that read files when --jobs does not say: the processors the
+// process may use, but no more than this, where the bench (bench.py
+// --read-ahead) shows the gain end on the large tree and on 100,000
+// sources.
+const int DEFAULT_THREADS = 6;
+
+// Fewer sources than this on the command line, and no response file, and
+// the default reads on one thread: starting the readers costs a run more
+// than they gain it on so few files (about a tenth of a run of 100 sources).
+const int DEFAULT_THREADS_SOURCES = 256;
+
+// The command line's sources are read ahead this many arguments in front
+// of the one being processed.
+const int SOURCES_AHEAD = 64;
+
+const char JOBS_OPTION[] = "--jobs=";
+const std::size_t JOBS_OPTION_LENGTH = sizeof JOBS_OPTION - 1;
+
+// The value of --jobs=N: N threads read files, 1 to READ_AHEAD_THREADS_LIMIT,
+// in decimal digits alone. Returns 0 for anything else.
+int ReadJobCount(const char* text, int* count) {
+  int value = 0;
+  const char* p = text;
+  for (; IsDigit(*p); p++) {
+    value = value * 10 + (*p - '0');
+    if (value > READ_AHEAD_THREADS_LIMIT) return 0;
+  }
+  if (p == text || *p != '\0' || value == 0) return 0;
+  *count = value;
+  return 1;
+}
+
+// The argument as ProcessArgument takes it, past its leading blanks.
+const char* Unblanked(const char* argument) {
+  while (IsBlank(*argument)) argument++;
+  return argument;
+}
+
+// The threads that read files in this run: the last --jobs on the command
+// line, or the default (one thread for a short command line). A --jobs
+// with a wrong value ends the run when it is processed; until then the
+// walk reads alone.
+int ThreadsForRun(int argc, char** argv) {
+  int threads = 0;  // none said; the host is asked only then
+  int sources = 0;
+  bool responseFile = false;
+  for (int i = 1; i < argc; i++) {
+    const char* argument = Unblanked(argv[i]);
+    if (std::strncmp(argument, JOBS_OPTION, JOBS_OPTION_LENGTH) == 0 &&
+        !ReadJobCount(argument + JOBS_OPTION_LENGTH, &threads))
+      return 1;
+    if (*argument == '@') responseFile = true;
+    if (*argument != '@' && *argument != '-') sources++;
+  }
+  if (threads == 0 && !responseFile && sources < DEFAULT_THREADS_SOURCES)
+    return 1;
+  if (threads == 0) {
+    threads = PlatformProcessors();
+    if (threads > DEFAULT_THREADS) threads = DEFAULT_THREADS;
+  }
+  return threads;
+}
+
+// Where FeedSources stands: the next argument to feed, and the last option
+// or response file fed (0: none), which may change the settings before the
+// walk comes to the sources behind it.
+struct Feeding {
+  int fed;
+  int lastSetting;
+};
+
+// Queues for reading ahead the command line's sources up to SOURCES_AHEAD
+// arguments in front of argv[current], once half of them are processed. A
+// source is to be read the way the settings give when it is fed: so none
+// is fed while an option or a response file is processed, and the readers
+// do not look in one behind an option or a response file that the walk has
+// still to process.
+void FeedSources(int argc, char** argv, int current, Feeding* feeding) {
+  if (feeding->fed - current > SOURCES_AHEAD / 2) return;
+  const char first = *Unblanked(argv[current]);
+  if (first == '-' || first == '@') return;
+  // The walk opens the source in hand itself: it wants it before a reader
+  // could be done with it.
+  if (feeding->fed <= current) feeding->fed = current + 1;
+  int last = argc - current > SOURCES_AHEAD ? current + SOURCES_AHEAD : argc;
+  for (; feeding->fed < last; feeding->fed++) {
+    const char* argument = Unblanked(argv[feeding->fed]);
+    if (*argument == '-' || *argument == '@') {
+      feeding->lastSetting = feeding->fed;
+      continue;
+    }
+    const SourceKind* kind = FindSourceKind(argument);
+    if (kind == nullptr) continue;
+    ReadAheadWay way = ReadAheadWayFor(ScannerMatcher(kind));
+    if (feeding->lastSetting > current) way.exact = false;
+    ReadAheadSource(argument, way);
+  }
+}
+
+// Each line of the file `name` is one argument; the lines are neither split
+// nor expanded.
+int ProcessResponseFile(const char* name) {
+  if (ResponseDepth >= RESPONSE_DEPTH_LIMIT) {
+    ReportCantOpen(name);
+    return 0;
+  }
+  FoundName found;
+  TextFile file;
+  if (!FindName(name, &found)) {
+    ReleaseFoundName(&found);
+    return 0;
+  }
+  if (!OpenTextFile(&file, found.path)) {
+    ReportCantOpen(found.path);
+    ReleaseFoundName(&found);
+    return 0;
+  }
+  ResponseDepth++;
+  int result = 1;
+  for (;;) {
+    char* line;
+    LineResult read = ReadLine(&file, &line);
+    if (read == LINE_END) break;
+    if (read != LINE_OK || !ProcessArgument(line)) {
+      result = 0;
+      break;
+    }
+  }
+  CloseTextFile(&file);
+  ResponseDepth--;
+  ReleaseFoundName(&found);
+  return result;
+}
+
+void WriteOut(const char* text) {
+  PlatformWriteOutput(text, std::strlen(text));
+}
+
+// What --help writes for the source kinds: one line for each run of
+// records with the same target extension and scanner.
+void WriteSourceKinds() {
+  const std::size_t COLUMN = 24;
+  const SourceKind* kind = SourceKinds;
+  while (kind->Scanner != SCAN_END) {
+    char line[128] = "  ";
+    std::size_t used = 2;
+    const SourceKind* first = kind;
+    for (; kind->Scanner == first->Scanner &&
+           std::strcmp(kind->ObjectExt, first->ObjectExt) == 0;
+         kind++) {
+      if (kind != first && used + kind->SourceExtLen + 1 >= COLUMN) break;
+      if (kind != first) line[used++] = ' ';
+      std::memcpy(line + used, kind->SourceExt, kind->SourceExtLen);
+      used += kind->SourceExtLen;
+    }
+    while (used < COLUMN) line[used++] = ' ';
+    line[used] = '\0';
+    WriteOut(line);
+    WriteOut(first->ObjectExt);
+    WriteOut("  ");
+    WriteOut(ScannedLines(first));
+    WriteOut("\n");
+  }
+}
+
+void Help() {
+  static const char* const lines[] = {
+      "Usage: incsift [options] files...\n",
+      "Writes a make dependency rule for each source file to standard "
+      "output.\n",
+      "\n",
+      "Options, each in force for the arguments after it:\n",
+      "  -tN           tab stops every N columns (default 4)\n",
+      "  -lN           wrap the rules to N columns (default 80)\n",
+      "  @file         take further arguments from file, one per line\n",
+      "  --dos-names   find names as DOS does, with letters in either case\n",
+      "                and \\ or / between directories\n",
+      "  --include-dir=DIRS\n",
+      "                search the directories DIRS (separated by ;) for an\n",
+      "                include that is not found as written\n",
+      "  --long-lines  read lines of any length (else at most 254 "
+      "characters)\n",
+      "  --phony-headers\n",
+      "                after the rules, an empty rule for each included "
+      "file named\n",
+      "  --omit-missing\n",
+      "                leave included files that cannot be opened out of "
+      "the rules\n",
+      "  --target-prefix=TEXT\n",
+      "                TEXT in front of every target (obj/ gives "
+      "obj/main.obj)\n",
+      "  --object-ext=EXT\n",
+      "                EXT for .obj as the objects' extension (.o gives "
+      "main.o)\n",
+      "  --output=FILE\n",
+      "                write the rules to FILE, which only a run that "
+      "succeeds\n",
+      "                replaces, and leaves untouched when they are the "
+      "same\n",
+      "  --depend-rule\n",
+      "                with --output, a rule that remakes FILE when a file "
+      "it read\n",
+      "                changes\n",
+      "  --jobs=N      read files on N threads, the whole run (default: "
+      "the\n",
+      "                processors the run may use, up to 6; one for fewer "
+      "than\n",
+      "                256 sources and no response file)\n",
+      "  --help        write this text and stop\n",
+      "  --version     write the version and stop\n",
+      "\n",
+      "Source files: their extensions, the target's, the lines read:\n",
+  };
+  for (const char* line : lines) WriteOut(line);
+  WriteSourceKinds();
+  static const char* const recipes[] = {
+      "\n",
+      "Recipes for make, the sources in SOURCES (a tab begins a command):\n",
+      "  GNU make, in the makefile:\n",
+      "    INCSIFT_FLAGS = --depend-rule --phony-headers --omit-missing\n",
+      "    depend.mk: Makefile\n",
+      "    \tincsift $(INCSIFT_FLAGS) --output=$@ $(SOURCES)\n",
+      "    include depend.mk\n",
+      "  BSD make, in the makefile; run make depend before make:\n",
+      "    INCSIFT_FLAGS = --depend-rule --phony-headers --omit-missing\n",
+      "    depend: .depend\n",
+      "    .depend: Makefile\n",
+      "    \tincsift ${INCSIFT_FLAGS} --output=$@ ${SOURCES}\n",
+      "  DOS-era makes: !include depend.mak in the makefile, and by hand:\n",
+      "    incsift --omit-missing --output=depend.mak @sources.rsp\n",
+  };
+  for (const char* line : recipes) WriteOut(line);
+}
+
+// The text behind `name`, which ends in '=', when `argument` begins with
+// it; else null.
+const char* OptionValue(const char* argument, const char* name) {
+  std::size_t length = std::strlen(name);
+  if (std::strncmp(argument, name, length) != 0) return nullptr;
+  return argument + length;
+}
+
+// --output=FILE: the rules from here on go to a new file beside `path`,
+// which replaces it at the end of a run that succeeds.
+int BeginOutputFile(const char* path) {
+  if (OutputPath != nullptr) {
+    ReportSecondOutputFile(path);
+    return 0;
+  }
+  std::size_t size = std::strlen(path) + 1;
+  char* copy = static_cast<char*>(PlatformAllocate(size));
+  if (copy == nullptr) {
+    ReportOutOfMemory();
+    return 0;
+  }
+  std::memcpy(copy, path, size);
+  if (!PlatformBeginOutputFile(copy)) {
+    ReportCantCreate(copy);
+    PlatformRelease(copy);
+    return 0;
+  }
+  OutputPath = copy;
+  return 1;
+}
+
+// Ends the output file, if there is one: it is replaced when `status` is 0,
+// and left as it was otherwise. Returns the run's status, 1 when the output
+// file failed.
+int EndOutputFile(int status) {
+  if (OutputPath == nullptr) return status;
+  switch (PlatformEndOutputFile(status == 0)) {
+    case PLATFORM_OUTPUT_WRITE_FAILED:
+      ReportCantWrite(OutputPath);
+      status = 1;
+      break;
+    case PLATFORM_OUTPUT_REPLACE_FAILED:
+      ReportCantReplace(OutputPath);
+      status = 1;
+      break;
+  }
+  PlatformRelease(OutputPath);
+  OutputPath = nullptr;
+  return status;
+}
+
+// The options that are words: each stands alone, or takes the rest of the
+// argument behind '=' as its value. Returns 1 when `argument` is one of
+// them, with its success flag in `result`.
+int ProcessWordOption(const char* argument, int* result) {
+  *result = 1;
+  const char* value;
+  if ((value = OptionValue(argument, "--output=")) != nullptr) {
+    *result = BeginOutputFile(value);
+  } else if ((value = OptionValue(argument, "--target-prefix=")) != nullptr) {
+    *result = SetTargetPrefix(value);
+  } else if ((value = OptionValue(argument, "--object-ext=")) != nullptr) {
+    *result = SetObjectExtension(value);
+  } else if (std::strcmp(argument, "--phony-headers") == 0) {
+    PhonyHeaders = 1;
+  } else if (std::strcmp(argument, "--omit-missing") == 0) {
+    OmitMissing = 1;
+  } else if ((value = OptionValue(argument, "--include-dir=")) != nullptr) {
+    *result = AddIncludeDirs(value);
+  } else if (std::strcmp(argument, "--depend-rule") == 0) {
+    DependRule = 1;
+  } else if (std::strcmp(argument, "--dos-names") == 0) {
+    DosNames = 1;
+  } else if (std::strcmp(argument, "--long-lines") == 0) {
+    LongLines = 1;
+  } else if ((value = OptionValue(argument, JOBS_OPTION)) != nullptr) {
+    // The count was taken from the command line before the run began.
+    int count;
+    if (!ReadJobCount(value, &count)) {
+      ReportInvalidJobCount(value);
+      *result = 0;
+    }
+  } else if (std::strcmp(argument, "--help") == 0) {
+    // What --help and --version write never goes to the output file.
+    EndOutputFile(1);
+    Help();
+    RunFinished = 1;
+    *result = 0;
+  } else if (std::strcmp(argument, "--version") == 0) {
+    EndOutputFile(1);
+    WriteOut("incsift " INCSIFT_VERSION "\n");
+    RunFinished = 1;
+    *result = 0;
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
+int ProcessOption(const char* argument) {
+  int result;
+  if (ProcessWordOption(argument, &result)) return result;
+  char letter = argument[1];
+  bool tab = letter == 't' || letter == 'T';
+  if (!tab && letter != 'l' && letter != 'L') {
+    ReportUnknownOption(argument);
+    return 0;
+  }
+  const char* text = argument + 2;
+  std::uint16_t value;
+  if (tab) {
+    // Tab stops are computed by dividing by the tab size: 0 is refused here.
+    if (!ReadOptionValue(text, &value) || value == 0) {
+      ReportInvalidTabSize(text);
+      return 0;
+    }
+    TabSize = value;
+  } else {
+    if (!ReadOptionValue(text, &value)) {
+      ReportInvalidLineWidth(text);
+      return 0;
+    }
+    LineWidth = value;
+  }
+  return 1;
+}
+
+int ProcessSourceName(const char* name) {
+  const SourceKind* kind = FindSourceKind(name);
+  if (kind == nullptr) {
+    ReportUnrecognizedExtension(name);
+    return 0;
+  }
+  return ScanWithKind(name, 0, kind);
+}
+
+int RunArguments(int argc, char** argv) {
+  if (argc < 2) {
+    Usage();
+    return 1;
+  }
+  if (!InitFileSlots()) return 1;
+  StartReadAhead(ThreadsForRun(argc, argv));
+  int status = 0;
+  Feeding feeding = {1, 0};
+  for (int i = 1; i < argc && status == 0 && !RunFinished; i++) {
+    FeedSources(argc, argv, i, &feeding);
+    if (!ProcessArgument(argv[i]) && !RunFinished) status = 1;
+  }
+  StopReadAhead();
+  if (status == 0 && !RunFinished && DependRule) {
+    if (OutputPath == nullptr) {
+      ReportDependRuleWithoutOutput();
+      status = 1;
+    } else {
+      CollectedNames files = DependFiles();
+      if (files.count != 0)
+        WriteListRule(OutputPath, files.names, files.lengths, files.count);
+    }
+  }
+  // Also after a failure: the rules written before it name them.
+  CollectedNames phony = PhonyNames();
+  for (std::size_t i = 0; i < phony.count; i++)
+    WriteEmptyRule(phony.names[i], phony.lengths[i]);
+  // The list and the memo go together: the list holds the memo's numbers.
+  FreeFileSlots();
+  ReleaseFileScans();
+  ReleaseDosNames();
+  ReleaseExtraRules();
+  ReleaseIncludeDirs();
+  ResetSettings();
+  return status;
+}
+
+}  // namespace
+
+int ReadOptionValue(const char* text, std::uint16_t* value) {
+  const char* p = text;
+  while (IsWhiteSpace(*p)) p++;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    p++;
+  }
+  if (!IsDigit(*p)) return 0;
+  // Arithmetic modulo 65536 all the way: the result is the number itself
+  // modulo 65536, however many digits it has.
+  std::uint16_t number = 0;
+  for (; IsDigit(*p); p++)
+    number = static_cast<std::uint16_t>(number * 10 + (*p - '0'));
+  *value = negative ? static_cast<std::uint16_t>(0u - number) : number;
+  return 1;
+}
+
+int ProcessArgument(const char* argument) {
+  while (IsBlank(*argument)) argument++;
+  if (*argument == '@') return ProcessResponseFile(argument + 1);
+  if (*argument == '-') return ProcessOption(argument);
+  return ProcessSourceName(argument);
+}
+
+void Usage() { ReportUsage(); }
+
+int ProgramEntry(int argc, char** argv) {
+  ResetSettings();
+  RunFinished = 0;
+  int status = RunArguments(argc, argv);
+  if (!PlatformFlushOutput()) {
+    ReportCantWriteOutput();
+    status = 1;
+  }
+  return EndOutputFile(status);
+}

@@ -1,0 +1,501 @@
+// The host layer for POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/platform.h"
+
+namespace {
+
+const std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+
+char OutputBuffer[OUTPUT_BUFFER_SIZE];
+std::size_t OutputFill = 0;
+int OutputMode = -1;  // -1 not known yet, 0 buffered, 1 console
+int OutputFailed = 0;
+int OutputFd = STDOUT_FILENO;  // standard output, or the new output file
+
+// Writes all of `data` to `fd`; returns 0 if any part could not be written.
+int WriteAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t done = write(fd, data, length);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    data += done;
+    length -= static_cast<std::size_t>(done);
+  }
+  return 1;
+}
+
+void DrainOutput() {
+  if (OutputFill > 0 && !WriteAll(OutputFd, OutputBuffer, OutputFill))
+    OutputFailed = 1;
+  OutputFill = 0;
+}
+
+// A call into the host costs about as much as the work it does for a small
+// file, and closing each file with a call of its own would make one call in
+// four. The regular files that were read to their end are closed a batch at
+// a time instead: one call for each range of consecutive handles in the
+// batch, and the host hands out the lowest free handle, so that most
+// batches are one range. A FIFO or a device is closed at once, as its other
+// end may be waiting for that.
+const int CLOSING_LIMIT = 64;
+// The walk's handles at once beside the standard streams and the batch:
+// its nested response files (64 deep at the most), the file it reads, a
+// directory it lists and the output file, with some to spare.
+const int WALK_HANDLES = 72;
+int Closing[CLOSING_LIMIT];  // handles no longer in use, not yet closed
+int ClosingCount = 0;
+int RegularHandle = -1;  // the handle of the last regular file found at its end
+
+void CloseClosing() {
+  // In ascending order, so that the ranges of consecutive handles show.
+  for (int i = 1; i < ClosingCount; i++) {
+    int handle = Closing[i], j = i;
+    for (; j > 0 && Closing[j - 1] > handle; j--) Closing[j] = Closing[j - 1];
+    Closing[j] = handle;
+  }
+  for (int first = 0, last; first < ClosingCount; first = last + 1) {
+    last = first;
+    while (last + 1 < ClosingCount && Closing[last + 1] == Closing[last] + 1)
+      last++;
+#ifdef CLOSE_RANGE_CLOEXEC
+    if (last > first &&
+        close_range(static_cast<unsigned>(Closing[first]),
+                    static_cast<unsigned>(Closing[last]), 0) == 0)
+      continue;
+#endif
+    for (int i = first; i <= last; i++) close(Closing[i]);
+  }
+  ClosingCount = 0;
+}
+
+// The handles that reading ahead holds, and whether it may open more: once
+// an open of the walk's own has failed for the limit, it may not, and the
+// walk waits for it to close what it holds. A reader ahead counts itself
+// in before it looks at the bar and the walk bars before it counts, so
+// that one of the two always sees the other.
+std::atomic<int> AheadHandles{0};
+std::atomic<int> AheadBarred{0};
+
+// After an open that failed with `error`: when the files waiting to be
+// closed, or the handles held ahead, may be what kept it from opening,
+// frees them and returns 1.
+int FreedHandles(int error) {
+  if (error != EMFILE && error != ENFILE) return 0;
+  if (ClosingCount > 0) {
+    CloseClosing();
+    return 1;
+  }
+  if (AheadBarred.exchange(1) != 0) return 0;
+  // Each reader ahead holds one handle for the time of one read.
+  while (AheadHandles.load() != 0) sched_yield();
+  return 1;
+}
+
+}  // namespace
+
+void PlatformStartUp(int*, char***) {
+  // A standard stream that the parent left closed is held by /dev/null,
+  // opened read-only: the first file incsift opens must not land on it, and
+  // writes to a closed standard output must still fail.
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int held = open("/dev/null", O_RDONLY);
+      if (held >= 0 && held != fd) {
+        dup2(held, fd);
+        close(held);
+      }
+    }
+  }
+}
+
+int PlatformOpen(const char* path) {
+  // Opening a FIFO that nobody writes would wait for a writer for ever: the
+  // open does not wait, and the reads then wait as usual (a FIFO without a
+  // writer reads as empty). A directory opens too; its first read says
+  // what it is, which saves every file a call to ask.
+  for (;;) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) return fd;
+    if (errno != EINTR && !FreedHandles(errno)) return -1;
+  }
+}
+
+int PlatformOpenAhead(const char* path, std::size_t limit, long* size) {
+  // A FIFO or a device is told by its name's status and never opened: even
+  // an open that does not wait would let a FIFO's writer go on, and opening
+  // some devices does something. Should the name be made a FIFO or a device
+  // between the look and the open, the open does not wait (nor make a
+  // terminal the controlling one) and the status of the handle, which must
+  // be that of the same regular file, turns it away unread.
+  struct stat named;
+  if (stat(path, &named) != 0 || !S_ISREG(named.st_mode) ||
+      static_cast<std::size_t>(named.st_size) > limit)
+    return -1;
+  AheadHandles++;
+  if (AheadBarred.load() == 0) {
+    int fd;
+    do {
+      fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      struct stat opened;
+      if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+        *size = static_cast<long>(opened.st_size);
+        return fd;
+      }
+      close(fd);
+    }
+  }
+  AheadHandles--;
+  return -1;
+}
+
+void PlatformCloseAhead(int handle) {
+  close(handle);
+  AheadHandles--;
+}
+
+void PlatformRoomForReaders(int readers) {
+  // The kernel's table starts with room for 64 handles, grows when a
+  // handle beyond its room is made, and never shrinks. Grown now, while the
+  // process has one thread, it costs a copy; grown later, it waits for an
+  // RCU grace period, which made short runs up to ten times slower. So a
+  // handle is duplicated at the highest number the walk, its batched
+  // closes, its other handles and the readers may reach, and closed.
+  int highest = 3 + CLOSING_LIMIT + WALK_HANDLES + readers;
+  for (int fd = 0; fd <= 2; fd++) {
+    int probe = fcntl(fd, F_DUPFD_CLOEXEC, highest);
+    if (probe >= 0) {
+      close(probe);
+      return;
+    }
+    if (errno == EINVAL) return;  // beyond the limit: nothing to grow into
+  }
+}
+
+int PlatformProcessors() {
+#ifdef CPU_COUNT
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return CPU_COUNT(&set);
+#endif
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+int PlatformCurrentProcessor() {
+#ifdef __linux__
+  return sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
+void PlatformKeepOffProcessor(int processor) {
+#if defined(__linux__) && defined(CPU_COUNT)
+  if (processor < 0 || processor >= CPU_SETSIZE) return;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0 ||
+      !CPU_ISSET(processor, &set) || CPU_COUNT(&set) < 2)
+    return;
+  CPU_CLR(processor, &set);
+  sched_setaffinity(0, sizeof set, &set);
+#else
+  (void)processor;
+#endif
+}
+
+// ThreadSanitizer keeps one table of handles for the whole process, and
+// takes two readers' handles of the same number for one handle used by both:
+// a build for it keeps the shared table.
+#if defined(__SANITIZE_THREAD__)
+#define INCSIFT_SHARED_HANDLES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define INCSIFT_SHARED_HANDLES 1
+#endif
+#endif
+
+void PlatformOwnHandles() {
+#if defined(__linux__) && !defined(INCSIFT_SHARED_HANDLES)
+  // The table that the threads share is locked for every open and close,
+  // and each reader opens and closes a file in a few microseconds. A copy of
+  // its own keeps the standard streams, where the runtime may write a
+  // message from this thread; the kernels without close_range's unshare
+  // copy every handle.
+#ifdef CLOSE_RANGE_UNSHARE
+  if (close_range(3, ~0U, CLOSE_RANGE_UNSHARE) == 0) return;
+#endif
+  unshare(CLONE_FILES);
+#endif
+}
+
+int PlatformIsFile(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && !S_ISDIR(info.st_mode) ? 1 : 0;
+}
+
+long PlatformRead(int handle, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t done = read(handle, buffer, size);
+    if (done >= 0) return static_cast<long>(done);
+    if (errno == EINTR) continue;
+    if (errno == EISDIR) return PLATFORM_NOT_A_FILE;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    // Only a file that can keep a reader waiting (a FIFO, a terminal) says
+    // so, and only because the open did not wait: its reads wait from now.
+    int flags = fcntl(handle, F_GETFL);
+    if (flags == -1 || (flags & O_NONBLOCK) == 0 ||
+        fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == -1)
+      return -1;
+  }
+}
+
+int PlatformAtEnd(int handle, long total) {
+  // A regular file ends at its size. A FIFO cannot seek; /proc and /dev
+  // files give an end that their reads do not keep to, and are read on.
+  off_t end = lseek(handle, 0, SEEK_END);
+  if (end < 0) return 0;
+  if (end == static_cast<off_t>(total)) {
+    RegularHandle = handle;
+    return 1;
+  }
+  // The next read must start where the reads have come to.
+  return lseek(handle, static_cast<off_t>(total), SEEK_SET) < 0 ? -1 : 0;
+}
+
+void PlatformClose(int handle) {
+  if (handle != RegularHandle) {
+    close(handle);
+    return;
+  }
+  RegularHandle = -1;
+  if (ClosingCount == CLOSING_LIMIT) CloseClosing();
+  Closing[ClosingCount++] = handle;
+}
+
+void* PlatformAllocate(std::size_t size) { return std::malloc(size); }
+
+void* PlatformResize(void* block, std::size_t size) {
+  return std::realloc(block, size);
+}
+
+void PlatformRelease(void* block) { std::free(block); }
+
+void PlatformWriteOutput(const char* data, std::size_t length) {
+  if (OutputMode < 0) OutputMode = isatty(STDOUT_FILENO) ? 1 : 0;
+  if (OutputMode == 1) {
+    if (!WriteAll(STDOUT_FILENO, data, length)) OutputFailed = 1;
+    return;
+  }
+  if (length > OUTPUT_BUFFER_SIZE - OutputFill) {
+    DrainOutput();
+    if (length >= OUTPUT_BUFFER_SIZE) {
+      if (!WriteAll(OutputFd, data, length)) OutputFailed = 1;
+      return;
+    }
+  }
+  std::memcpy(OutputBuffer + OutputFill, data, length);
+  OutputFill += length;
+}
+
+namespace {
+
+// While an output file is open: what the writes to standard output met
+// before it, the file it is to replace and the new file beside that.
+int StdoutFailed = 0;
+char* OutputPath = nullptr;
+char* NewPath = nullptr;
+
+// Reads up to `size` bytes, fewer only at the end; -1 on an error.
+long ReadFully(int fd, char* buffer, std::size_t size) {
+  std::size_t have = 0;
+  while (have < size) {
+    ssize_t done = read(fd, buffer + have, size - have);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return -1;
+    if (done == 0) break;
+    have += static_cast<std::size_t>(done);
+  }
+  return static_cast<long>(have);
+}
+
+// Whether the regular file `path` holds exactly the `size` bytes of the
+// file `fd`.
+int HoldsSameBytes(const char* path, int fd, off_t size) {
+  int old = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (old < 0) return 0;
+  struct stat info;
+  int same = fstat(old, &info) == 0 && S_ISREG(info.st_mode) &&
+             info.st_size == size && lseek(fd, 0, SEEK_SET) == 0;
+  static char mine[OUTPUT_BUFFER_SIZE], theirs[OUTPUT_BUFFER_SIZE];
+  while (same) {
+    long got = ReadFully(fd, mine, sizeof mine);
+    long had = ReadFully(old, theirs, sizeof theirs);
+    same = got >= 0 && got == had &&
+           std::memcmp(mine, theirs, static_cast<std::size_t>(got)) == 0;
+    if (got < static_cast<long>(sizeof mine)) break;
+  }
+  close(old);
+  return same;
+}
+
+// Back to standard output, with the new file closed and, unless it has
+// taken its place, removed.
+void DropOutputFile() {
+  if (OutputFd != STDOUT_FILENO && OutputFd >= 0) close(OutputFd);
+  if (NewPath != nullptr) unlink(NewPath);
+  std::free(OutputPath);
+  std::free(NewPath);
+  OutputPath = NewPath = nullptr;
+  OutputFd = STDOUT_FILENO;
+  OutputFill = 0;
+  OutputMode = -1;
+  OutputFailed = StdoutFailed;
+}
+
+}  // namespace
+
+int PlatformFlushOutput() {
+  if (OutputFd != STDOUT_FILENO) return StdoutFailed ? 0 : 1;
+  DrainOutput();
+  return OutputFailed ? 0 : 1;
+}
+
+int PlatformBeginOutputFile(const char* path) {
+  struct stat info;
+  int exists = stat(path, &info) == 0;
+  // Only a regular file is replaced: never a directory, a device or a pipe.
+  if (OutputFd != STDOUT_FILENO || (exists && !S_ISREG(info.st_mode))) return 0;
+  // The new file goes into the same directory, so that one rename puts it
+  // in the place of `path`; its name starts with a dot, as a file that
+  // nobody should list.
+  static const char NEW_NAME[] = ".incsift-XXXXXX";
+  const char* slash = std::strrchr(path, '/');
+  std::size_t directory = slash == nullptr ? 0 : slash + 1 - path;
+  std::size_t length = std::strlen(path);
+  OutputPath = static_cast<char*>(std::malloc(length + 1));
+  NewPath = static_cast<char*>(std::malloc(directory + sizeof NEW_NAME));
+  int fd = -1;
+  if (OutputPath != nullptr && NewPath != nullptr) {
+    std::memcpy(OutputPath, path, length + 1);
+    std::memcpy(NewPath, path, directory);
+    std::memcpy(NewPath + directory, NEW_NAME, sizeof NEW_NAME);
+    fd = mkostemp(NewPath, O_CLOEXEC);
+  }
+  if (fd < 0) {
+    std::free(OutputPath);
+    std::free(NewPath);
+    OutputPath = NewPath = nullptr;
+    return 0;
+  }
+  // The mode of the file it replaces, or that of a file made anew.
+  mode_t mode;
+  if (exists) {
+    mode = info.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  DrainOutput();
+  StdoutFailed = OutputFailed;
+  OutputFailed = 0;
+  OutputFd = fd;
+  OutputMode = 0;
+  if (fchmod(fd, mode) != 0) {
+    DropOutputFile();
+    return 0;
+  }
+  return 1;
+}
+
+int PlatformEndOutputFile(int keep) {
+  if (OutputFd == STDOUT_FILENO) return PLATFORM_OUTPUT_DONE;
+  int result = PLATFORM_OUTPUT_DONE;
+  if (keep) {
+    DrainOutput();
+    struct stat info;
+    // On the disk before the rename, so that a crash cannot leave `path`
+    // naming a file whose data never reached it.
+    if (OutputFailed || fstat(OutputFd, &info) != 0 || fsync(OutputFd) != 0) {
+      result = PLATFORM_OUTPUT_WRITE_FAILED;
+    } else if (!HoldsSameBytes(OutputPath, OutputFd, info.st_size)) {
+      int closed = close(OutputFd);
+      OutputFd = -1;  // closed already
+      if (closed != 0) {
+        result = PLATFORM_OUTPUT_WRITE_FAILED;
+      } else if (std::rename(NewPath, OutputPath) != 0) {
+        result = PLATFORM_OUTPUT_REPLACE_FAILED;
+      } else {
+        std::free(NewPath);
+        NewPath = nullptr;
+      }
+    }
+  }
+  DropOutputFile();
+  return result;
+}
+
+void PlatformWriteError(const char* data, std::size_t length) {
+  WriteAll(STDERR_FILENO, data, length);
+}
+
+namespace {
+const int DIRECTORY_LIMIT = 8;
+DIR* Directories[DIRECTORY_LIMIT];
+unsigned char EntryTypes[DIRECTORY_LIMIT];  // of the entry last read
+}  // namespace
+
+int PlatformOpenDirectory(const char* path) {
+  for (int handle = 0; handle < DIRECTORY_LIMIT; handle++) {
+    if (Directories[handle] != nullptr) continue;
+    do {
+      Directories[handle] = opendir(*path ? path : ".");
+    } while (Directories[handle] == nullptr && FreedHandles(errno));
+    return Directories[handle] != nullptr ? handle : -1;
+  }
+  return -1;
+}
+
+int PlatformReadDirectory(int handle, char* name, std::size_t size,
+                          int* hidden) {
+  for (;;) {
+    struct dirent* entry = readdir(Directories[handle]);
+    if (entry == nullptr) return 0;
+    std::size_t length = std::strlen(entry->d_name);
+    if (length >= size) continue;
+    std::memcpy(name, entry->d_name, length + 1);
+    EntryTypes[handle] = entry->d_type;
+    // Unix marks nothing hidden but by the leading dot.
+    *hidden = name[0] == '.';
+    return 1;
+  }
+}
+
+int PlatformEntryIsFile(int handle) {
+  return EntryTypes[handle] == DT_REG ? 1 : 0;
+}
+
+void PlatformCloseDirectory(int handle) {
+  closedir(Directories[handle]);
+  Directories[handle] = nullptr;
+}
+
+int PlatformFindsDosNames() { return 0; }
+
+void PlatformAbort() { std::abort(); }

@@ -1,0 +1,285 @@
+#include "walk/file_scans.h"
+
+#include <cstring>
+
+#include "base/messages.h"
+#include "base/settings.h"
+#include "names/dos_names.h"
+#include "names/include_dirs.h"
+#include "text/text_file.h"
+#include "walk/extra_rules.h"
+#include "walk/file_slots.h"
+#include "walk/kept_readings.h"
+#include "walk/name_numbers.h"
+
+namespace {
+
+// The memo (the numbered names and the kept readings) only saves time, so
+// running out of its heap costs only time: a name that cannot be numbered
+// goes to the list by its text, a file whose name cannot be numbered is read
+// as if there were no memo, and a reading that cannot be kept whole is not
+// kept at all, so that the file is read again wherever it is met.
+
+// The settings that decide which name is found for a name as written: the
+// found names are kept while they stay as they are. Both only ever grow in
+// a run, and the found name of a name that was not found may change when
+// they do.
+struct FoundSettings {
+  std::uint16_t dosNames;
+  std::uint32_t includeDirs;
+};
+FoundSettings FoundFor = {0, 0};
+
+// Whether a name as written may be listed as another.
+inline bool Finding() { return DosNames || IncludeDirCount != 0; }
+
+// Forgets the found names when the settings they were found under have
+// changed since.
+void KeepFoundNames() {
+  if (FoundFor.dosNames == DosNames && FoundFor.includeDirs == IncludeDirCount)
+    return;
+  ForgetFoundNumbers();
+  FoundFor = {DosNames, IncludeDirCount};
+}
+
+enum ReadResult {
+  READ_FAILED = 0,  // the scan must end; reported
+  READ_DONE = 1,    // read to its end
+  READ_GONE = 2     // a nested file that cannot be opened; warned about
+};
+
+// With --dos-names or search directories the list holds, for a name as
+// written, the name found for it, looked up once while the settings stay.
+// Without the memory to number the name found, it goes to the list by its
+// text.
+int AddWritten(std::uint32_t number) {
+  if (Finding()) {
+    if (FoundNumbers[number] == 0) {
+      FoundName found;
+      if (!FindInclude(NumberedNames[number].text, &found)) return 0;
+      std::uint32_t numberFound;
+      int result = 1;
+      if (NumberName(found.path, &numberFound))
+        FoundNumbers[number] = numberFound + 1;
+      else
+        result = AddFileSlot(found.path);
+      ReleaseFoundName(&found);
+      if (FoundNumbers[number] == 0) return result;
+    }
+    number = FoundNumbers[number] - 1;
+  }
+  return AddNumberedSlots(&number, 1, NumberedNames);
+}
+
+// The name `written` by its text, as it is found.
+int AddByText(const char* written) {
+  FoundName found;
+  int result = FindInclude(written, &found) && AddFileSlot(found.path);
+  ReleaseFoundName(&found);
+  return result;
+}
+
+// One include name that a reading met, recorded as the reading's yield.
+int AddInclude(const char* name, Recording* recording) {
+  std::uint32_t number;
+  if (!NumberName(name, &number)) {
+    LoseYield(recording);
+    return AddByText(name);
+  }
+  RecordYield(recording, number);
+  return AddWritten(number);
+}
+
+// Reads `path` with `matcher`, adds the name of every include line and
+// records it in `recording`. With `nested` zero a file that cannot be
+// opened fails; otherwise it is a warning.
+ReadResult ReadFile(const char* path, int nested, Matcher matcher,
+                    Recording* recording) {
+  TextFile file;
+  if (!OpenTextFile(&file, path)) {
+    if (nested) {
+      WarnCantOpen(path);
+      return NoteMissingFile(path) ? READ_GONE : READ_FAILED;
+    }
+    ReportCantOpen(path);
+    return READ_FAILED;
+  }
+  ReadResult result = READ_DONE;
+  const char* names;
+  std::uint32_t count;
+  if (TakenNames(&file.ahead, ReadAheadWayFor(matcher), &names, &count)) {
+    // The names a reader met in the file, as this loop would meet them.
+    for (std::uint32_t i = 0; i < count && result == READ_DONE; i++) {
+      if (!AddInclude(names, recording)) result = READ_FAILED;
+      names += std::strlen(names) + 1;
+    }
+    CloseTextFile(&file);
+    return result;
+  }
+  for (;;) {
+    char* line;
+    LineResult read = ReadLine(&file, &line);
+    if (read == LINE_END) break;
+    if (read != LINE_OK) {
+      result = READ_FAILED;
+      break;
+    }
+    const char* name = MatchInclude(matcher, line);
+    if (name != nullptr && !AddInclude(name, recording)) {
+      result = READ_FAILED;
+      break;
+    }
+  }
+  CloseTextFile(&file);
+  return result;
+}
+
+// Replay's way with --dos-names or search directories, where a yield is
+// listed as the name found for it: the yields are handed on through the names
+// found, a piece at a time, and one that was not looked up yet goes the slow
+// way.
+int ReplayFound(Kept kept) {
+  const std::uint32_t* const yields = KeptYields(kept);
+  const std::size_t PIECE = 256;
+  std::uint32_t found[PIECE];
+  std::size_t i = 0;
+  while (i < kept.count) {
+    std::size_t mapped = 0;
+    for (; i < kept.count && mapped < PIECE && FoundNumbers[yields[i]] != 0;
+         i++)
+      found[mapped++] = FoundNumbers[yields[i]] - 1;
+    if (!AddNumberedSlots(found, mapped, NumberedNames)) return 0;
+    if (mapped < PIECE && i < kept.count && !AddWritten(yields[i++])) return 0;
+  }
+  return 1;
+}
+
+// Lists again the names that the kept reading `kept` yielded, in one call
+// to the list; `finding` is Finding(), which the walk asks once. Many files
+// include nothing: for them there is nothing to do.
+inline int Replay(Kept kept, bool finding) {
+  if (kept.count == 0) return 1;
+  if (finding) return ReplayFound(kept);
+  return AddNumberedSlots(KeptYields(kept), kept.count, NumberedNames);
+}
+
+// Reads `path`, whose name has no number: nothing of it can be kept.
+int ReadUnkept(const char* path, int nested, Matcher matcher) {
+  Recording recording = BeginRecording();
+  ReadResult result = ReadFile(path, nested, matcher, &recording);
+  DropRecording(&recording);
+  return result != READ_FAILED;
+}
+
+// Reads `path`, numbered `number`, and keeps what it yielded. Only a reading
+// that reached the end, or a file that could not be opened, is kept; a
+// failed reading is read again wherever it is met.
+int ReadAndKeep(std::uint32_t number, const char* path, int nested,
+                Matcher matcher) {
+  const int way = ReadingWay(matcher);
+  Recording recording = BeginRecording();
+  ReadResult result = ReadFile(path, nested, matcher, &recording);
+  if (result == READ_DONE)
+    KeepReading(&recording, way, number);
+  else if (result == READ_GONE)
+    KeepUnopened(&recording, way, number);
+  else
+    DropRecording(&recording);
+  return result != READ_FAILED;
+}
+
+// The scan of `path`, numbered `number`: replayed if it was kept, else read
+// and kept.
+int Scan(std::uint32_t number, const char* path, int nested, Matcher matcher) {
+  const Kept kept = KeptReading(ReadingWay(matcher), number);
+  if (kept.count < NOT_OPENED) return Replay(kept, Finding());
+  if (kept.count == NOT_READ) return ReadAndKeep(number, path, nested, matcher);
+  if (!nested) {
+    ReportCantOpen(path);
+    return 0;
+  }
+  WarnCantOpen(path);
+  return NoteMissingFile(path);
+}
+
+// The file named `written`, opened as --dos-names finds it; it is not
+// searched for.
+int ScanNamed(const char* written, int nested, Matcher matcher) {
+  KeepFoundNames();
+  FoundName found;
+  if (!FindName(written, &found)) return 0;
+  std::uint32_t number;
+  int result = NumberName(found.path, &number)
+                   ? Scan(number, found.path, nested, matcher)
+                   : ReadUnkept(found.path, nested, matcher);
+  ReleaseFoundName(&found);
+  return result;
+}
+
+}  // namespace
+
+ReadAheadWay ReadAheadWayFor(Matcher matcher) {
+  return ReadAheadWay{!Finding(), matcher, LongLines != 0};
+}
+
+int ScanSourceFile(const char* path, Matcher matcher) {
+  ReadAheadClosure(ReadAheadWayFor(matcher));
+  return ScanNamed(path, 0, matcher);
+}
+
+int ScanListedFile(std::uint16_t slot, Matcher matcher) {
+  const std::uint32_t number = SlotNumbers[slot];
+  if (number == NO_NUMBER) return ReadUnkept(FileSlot[slot], 1, matcher);
+  return Scan(number, FileSlot[slot], 1, matcher);
+}
+
+int ScanListedFiles(Matcher matcher) {
+  const int way = ReadingWay(matcher);
+  const bool finding = Finding();
+  // The list grows behind the slot while the walk runs, and its array may
+  // move: its end is read afresh after every add or read, and its names
+  // through FileSlot only where a file is read. A name itself stays put
+  // while its file is read, and the numbers beside the names never move.
+  KeptWay readings = KeptReadings(way);
+  const std::uint32_t* const numbers = SlotNumbers;  // never moves
+  const std::size_t PIECE = 64;
+  NumberedRun runs[PIECE];
+  std::uint16_t slot = 0;
+  for (;;) {
+    // Most listed files were read before, and most of those include
+    // nothing: they are passed over here, with the list's end held still,
+    // and the yields of the others up to that end are listed again in one
+    // call, in the order of their slots, as one call for each would.
+    const std::uint16_t held = SlotCount;
+    Kept kept = {0, 0};
+    std::size_t count = 0;
+    for (; slot < held; slot++) {
+      kept = KeptIn(readings, numbers[slot]);
+      if (kept.count == 0) continue;
+      if (finding || kept.count >= NOT_OPENED || count == PIECE) break;
+      runs[count++] = NumberedRun{KeptYields(kept), kept.count};
+    }
+    if (count != 0) {
+      if (!AddNumberedRuns(runs, count, NumberedNames)) return 0;
+      continue;
+    }
+    if (slot == held) return 1;
+    if (kept.count < NOT_OPENED) {
+      if (!Replay(kept, finding)) return 0;
+    } else {
+      if (!ScanListedFile(slot, matcher)) return 0;
+      readings = KeptReadings(way);  // one more may be kept now
+    }
+    slot++;
+  }
+}
+
+int ScanIncludedFile(const char* path, Matcher matcher) {
+  return ScanNamed(path, 1, matcher);
+}
+
+void ReleaseFileScans() {
+  ReleaseNameNumbers();
+  ReleaseKeptReadings();
+  FoundFor = {0, 0};
+}

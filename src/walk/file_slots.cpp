@@ -1,0 +1,242 @@
+#include "walk/file_slots.h"
+
+#include <cstring>
+
+#include "base/messages.h"
+#include "host/platform.h"
+
+std::uint16_t SlotsAllocated = 0;
+std::uint16_t SlotCount = 0;
+char** FileSlot = nullptr;
+const std::uint32_t* SlotNumbers = nullptr;
+const std::uint32_t* SlotLengths = nullptr;
+
+namespace {
+
+// Beside the array, for every slot: the number its name was added with and
+// its length. Made once with the list, at its largest size, and never moved.
+struct SlotFacts {
+  std::uint32_t number[SLOT_LIMIT];  // or NO_NUMBER
+  std::uint32_t length[SLOT_LIMIT];
+};
+
+SlotFacts* Facts = nullptr;
+
+// How many names are held by their texts: while none is, a numbered name is
+// checked by its number alone.
+std::uint16_t Unnumbered = 0;
+
+// The list's round: a new one begins whenever the list is emptied (created
+// or cleared), and a numbered name is held when its mark is the round's.
+// Never 0, and never the same twice in a run.
+std::uint64_t Round = 1;
+
+int HeldAsText(const char* name) {
+  for (std::uint16_t i = 0; i < SlotCount; i++)
+    if (std::strcmp(FileSlot[i], name) == 0) return 1;
+  return 0;
+}
+
+// Grows the array if it is full. Returns 0 after the message when it cannot.
+int MakeRoom() {
+  if (SlotCount < SlotsAllocated) return 1;
+  char** grown = nullptr;
+  if (SlotsAllocated < SLOT_LIMIT) {
+    grown = static_cast<char**>(PlatformResize(
+        FileSlot, (SlotsAllocated + SLOT_CHUNK) * sizeof(char*)));
+  }
+  if (grown == nullptr) {
+    ReportOutOfMemory();
+    return 0;
+  }
+  FileSlot = grown;
+  for (std::uint16_t i = 0; i < SLOT_CHUNK; i++)
+    FileSlot[SlotsAllocated + i] = nullptr;
+  SlotsAllocated = static_cast<std::uint16_t>(SlotsAllocated + SLOT_CHUNK);
+  return 1;
+}
+
+// Appends `name` as it stands: a copy that the list owns when `number` is
+// NO_NUMBER, else the caller's own text. The array has room.
+void Append(const char* name, std::size_t length, std::uint32_t number) {
+  // The list never changes a name; the entries are not const only because
+  // the copies are the list's own to free.
+  FileSlot[SlotCount] = const_cast<char*>(name);
+  Facts->number[SlotCount] = number;
+  Facts->length[SlotCount] = static_cast<std::uint32_t>(length);
+  if (number == NO_NUMBER) Unnumbered++;
+  SlotCount++;
+}
+
+// Adds names[number], checking it against the names held by their texts.
+int AddNumbered(std::uint32_t number, NumberedName* names) {
+  NumberedName& name = names[number];
+  if (name.listed == Round) return 1;
+  if (Unnumbered == 0 || !HeldAsText(name.text)) {
+    if (!MakeRoom()) return 0;
+    Append(name.text, name.length, number);
+  }
+  name.listed = Round;
+  return 1;
+}
+
+// Adds the names numbered numbers[0] to numbers[count - 1], which fit in the
+// array, while every name held has a number, after the `held` names held;
+// returns how many are held then. Most of them are held already, and
+// whether one is follows no pattern: each is written to the entry after
+// the last name held, and taken when it was not held, with no jump on it.
+inline std::size_t AddRun(const std::uint32_t* numbers, std::size_t count,
+                          NumberedName* names, std::size_t held) {
+  const std::uint64_t round = Round;
+  char** const slots = FileSlot;
+  SlotFacts* const facts = Facts;
+  for (std::size_t i = 0; i < count; i++) {
+    const std::uint32_t number = numbers[i];
+    NumberedName& name = names[number];
+    const std::size_t fresh = name.listed != round;
+    name.listed = round;
+    slots[held] = const_cast<char*>(name.text);
+    facts->number[held] = number;
+    facts->length[held] = name.length;
+    held += fresh;
+  }
+  return held;
+}
+
+// Ends adds within the room with `held` names held: the entry after the
+// last one taken is null again.
+void EndAdds(std::size_t held) {
+  SlotCount = static_cast<std::uint16_t>(held);
+  if (held < SlotsAllocated) FileSlot[held] = nullptr;
+}
+
+void AddWithinRoom(const std::uint32_t* numbers, std::size_t count,
+                   NumberedName* names) {
+  EndAdds(AddRun(numbers, count, names, SlotCount));
+}
+
+// AddNumberedSlots where the array may have to grow or a name held by its
+// text be checked: the names that fit in the free entries at once, then
+// the next one on its own, and so on. Kept out of AddNumberedSlots, whose
+// common case then needs no registers saved.
+[[gnu::noinline]] int AddBeyondRoom(const std::uint32_t* numbers,
+                                    std::size_t count, NumberedName* names) {
+  std::size_t done = 0;
+  while (done < count) {
+    if (Unnumbered == 0) {
+      std::size_t room = SlotsAllocated - SlotCount;
+      std::size_t fitting = count - done < room ? count - done : room;
+      AddWithinRoom(numbers + done, fitting, names);
+      done += fitting;
+      if (done == count) break;
+    }
+    if (!AddNumbered(numbers[done], names)) return 0;
+    done++;
+  }
+  return 1;
+}
+
+void CheckListExists() {
+  // The message quotes the expression as written here, spacing included.
+  // clang-format off
+  ASSERT(FileSlot != (char **)NULL);
+  // clang-format on
+}
+
+}  // namespace
+
+int InitFileSlots() {
+  FileSlot = static_cast<char**>(PlatformAllocate(SLOT_CHUNK * sizeof(char*)));
+  if (FileSlot != nullptr) {
+    Facts = static_cast<SlotFacts*>(PlatformAllocate(sizeof(SlotFacts)));
+    if (Facts == nullptr) {
+      PlatformRelease(FileSlot);
+      FileSlot = nullptr;
+    }
+  }
+  if (FileSlot == nullptr) {
+    ReportOutOfMemory();
+    return 0;
+  }
+  SlotNumbers = Facts->number;
+  SlotLengths = Facts->length;
+  for (std::uint16_t i = 0; i < SLOT_CHUNK; i++) FileSlot[i] = nullptr;
+  SlotCount = 0;
+  SlotsAllocated = SLOT_CHUNK;
+  Unnumbered = 0;
+  Round++;
+  return 1;
+}
+
+void ClearFileSlots() {
+  if (FileSlot == nullptr) return;
+  for (std::uint16_t i = 0; i < SlotCount && Unnumbered > 0; i++) {
+    if (Facts->number[i] == NO_NUMBER) {
+      PlatformRelease(FileSlot[i]);
+      Unnumbered--;
+    }
+  }
+  std::memset(FileSlot, 0, SlotCount * sizeof(char*));
+  SlotCount = 0;
+  Unnumbered = 0;
+  Round++;
+}
+
+void FreeFileSlots() {
+  if (FileSlot == nullptr) return;
+  ClearFileSlots();
+  PlatformRelease(FileSlot);
+  FileSlot = nullptr;
+  PlatformRelease(Facts);
+  Facts = nullptr;
+  SlotNumbers = nullptr;
+  SlotLengths = nullptr;
+}
+
+int AddFileSlot(const char* name) {
+  CheckListExists();
+  if (HeldAsText(name)) return 1;
+  if (!MakeRoom()) return 0;
+  std::size_t length = std::strlen(name);
+  char* copy = static_cast<char*>(PlatformAllocate(length + 1));
+  if (copy == nullptr) {
+    ReportOutOfMemory();
+    return 0;
+  }
+  std::memcpy(copy, name, length + 1);
+  Append(copy, length, NO_NUMBER);
+  return 1;
+}
+
+int AddNumberedSlots(const std::uint32_t* numbers, std::size_t count,
+                     NumberedName* names) {
+  CheckListExists();
+  // Each name takes one entry at most: as many as there are free entries go
+  // in at once, while every name held has a number.
+  if (Unnumbered == 0 && count <= std::size_t{SlotsAllocated} - SlotCount) {
+    AddWithinRoom(numbers, count, names);
+    return 1;
+  }
+  return AddBeyondRoom(numbers, count, names);
+}
+
+int AddNumberedRuns(const NumberedRun* runs, std::size_t count,
+                    NumberedName* names) {
+  CheckListExists();
+  std::size_t i = 0;
+  while (i < count) {
+    // The runs that fit in the free entries go in one after the other; the
+    // next one, which may need the array to grow, goes the general way.
+    if (Unnumbered == 0) {
+      const std::size_t allocated = SlotsAllocated;
+      std::size_t held = SlotCount;
+      for (; i < count && runs[i].count <= allocated - held; i++)
+        held = AddRun(runs[i].numbers, runs[i].count, names, held);
+      EndAdds(held);
+      if (i == count) break;
+    }
+    if (!AddBeyondRoom(runs[i].numbers, runs[i].count, names)) return 0;
+    i++;
+  }
+  return 1;
+}

@@ -1,0 +1,29 @@
+// The dependency rule of one top-level source, on standard output.
+#ifndef INCSIFT_RULE_WRITER_H
+#define INCSIFT_RULE_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/source_kinds.h"
+
+// Writes "target: path names..." for the source `path` of the kind `kind`,
+// the names taken from the include-name list, wrapped against LineWidth with
+// tab stops every TabSize columns. The target is TargetPrefix, the stem of
+// `path` and the kind's object extension (ObjectExtension in its place for
+// a kind that makes objects); with OmitMissing the missing files of the
+// source (extra_rules.h) are left out. `path` ends with kind->SourceExt and is
+// longer than it; TabSize is at least 1. Reads the settings and the list,
+// changes neither, and allocates nothing. The whole rule has reached the
+// output when it returns.
+void WriteDependencyRule(const char* path, const SourceKind* kind);
+
+// Writes "target: names..." in the same layout, the first of the `count`
+// names where a source's path stands; "target:" alone without names.
+void WriteListRule(const char* target, char* const* names,
+                   const std::uint32_t* lengths, std::size_t count);
+
+// Writes "name:", the `length` bytes of `name` and a colon, on a line.
+void WriteEmptyRule(const char* name, std::size_t length);
+
+#endif
