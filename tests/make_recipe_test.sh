@@ -5,6 +5,9 @@
 # renamed) it still builds and rebuilds exactly the targets that named
 # them; after an include is added to a header the depend file is remade and
 # names the new header; the header that never exists rebuilds nothing.
+# incsift's runs are counted: "make clean" on a fresh tree runs it not at
+# all, and after an edit that leaves the rules the same the next make runs
+# it at most once and the one after not at all.
 # Usage: make_recipe_test.sh INCSIFT README gnu|bsd
 set -euo pipefail
 incsift=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -20,11 +23,15 @@ recipe=$(awk -v heading="$heading" '$0 == heading { on = 1; next } /^#/ { on = 0
            on && /^```/ { if (block) exit; block = 1; next } on && block' "$readme")
 [ -n "$recipe" ] || fail "no recipe under '$heading' in $readme"
 
-# The recipe calls incsift by name.
+# The recipe calls incsift by name: a stand-in that counts its runs.
 mkdir "$work/bin"
-ln -s "$incsift" "$work/bin/incsift"
+printf '#!/bin/sh\necho run >>"%s/runs"\nexec "%s" "$@"\n' "$work" "$incsift" >"$work/bin/incsift"
+chmod +x "$work/bin/incsift"
 export PATH="$work/bin:$PATH"
 cd "$work"
+: >runs
+# runs: the runs of incsift since the last call.
+runs() { wc -l <runs | tr -d ' '; : >runs; }
 
 # The tree, as a DOS-era tree is on disk: upper-case names, CR LF lines.
 src() { printf '%s\r\n' "$@" > "$file"; }
@@ -48,6 +55,7 @@ all: $TARGETS
 %.OBJ: %.C ; @echo "compile \$<" && touch \$@
 %.OBJ: %.ASM ; @echo "compile \$<" && touch \$@
 %.RES: %.RC ; @echo "compile \$<" && touch \$@
+clean: ; rm -f $TARGETS depend.mk
 $recipe
 EOF
   mk() { make "$@" 2>&1; }
@@ -60,6 +68,8 @@ SOURCES = $SOURCES
 all: $TARGETS
 .C.OBJ .ASM.OBJ .RC.RES:
 	@echo "compile \${.IMPSRC}" && touch \${.TARGET}
+clean:
+	rm -f $TARGETS .depend
 $recipe
 EOF
   mk() { bmake "$@" 2>&1; }
@@ -81,6 +91,10 @@ build() {
 }
 
 touch -d "@$now" ./*
+# A goal that builds nothing does without the rules.
+out=$(mk clean) || fail "make clean failed: $out"
+[ "$(runs)" = 0 ] || fail "make clean on a fresh tree runs incsift: $out"
+[ ! -e "$rules" ] || fail "make clean on a fresh tree leaves $rules"
 built=$(build | compiled)
 [ "$built" = "compile APP.RC compile GFX.C compile IO.C compile MAIN.C compile SND.ASM " ] ||
   fail "first build: $built"
@@ -89,9 +103,10 @@ grep -q 'OS2.H' "$rules" && fail "the rules name OS2.H, which never exists"
 
 # Nothing to do: not even the depend file is remade, and the header that
 # never exists rebuilds nothing.
+runs >/dev/null
 out=$(build)
 [ -z "$(printf '%s\n' "$out" | compiled)" ] || fail "a second build compiles: $out"
-case $out in *incsift*) fail "a second build runs incsift: $out" ;; esac
+[ "$(runs)" = 0 ] || fail "a second build runs incsift: $out"
 
 # OLD.H deleted and its include edited out of IO.H; COLORS.H renamed to
 # TINTS.H and PAL.H edited to match.
@@ -121,4 +136,28 @@ settle
 edit EXTRA.H
 built=$(build | compiled)
 [ "$built" = "compile GFX.C " ] || fail "after touching EXTRA.H: $built"
+settle
+
+# Edits that leave the rules the same, of a header and of the makefile: the
+# next make runs incsift once at most, and rebuilds what the header affects;
+# the one after runs nothing.
+printf '/* widened */\r\n' >>TYPES.H
+edit TYPES.H
+cp "$rules" "$work/rules.before"
+runs >/dev/null
+built=$(build | compiled)
+[ "$built" = "compile APP.RC compile IO.C compile MAIN.C " ] || fail "after an edit of TYPES.H: $built"
+cmp -s "$rules" "$work/rules.before" || fail "an edit of TYPES.H changed the rules"
+count=$(runs)
+[ "$count" -le 1 ] || fail "the make after an edit of TYPES.H runs incsift $count times"
+out=$(build)
+[ -z "$(printf '%s\n' "$out" | compiled)" ] || fail "the make after that compiles: $out"
+[ "$(runs)" = 0 ] || fail "the second make after an edit of TYPES.H runs incsift: $out"
+edit Makefile
+out=$(build)
+[ -z "$(printf '%s\n' "$out" | compiled)" ] || fail "an edit of the makefile compiles: $out"
+count=$(runs)
+[ "$count" -le 1 ] || fail "the make after an edit of the makefile runs incsift $count times"
+out=$(build)
+[ "$(runs)" = 0 ] || fail "the second make after an edit of the makefile runs incsift: $out"
 echo "$flavour make test of the README's recipe passed"
