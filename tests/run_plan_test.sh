@@ -87,6 +87,21 @@ readme=$(tr '\n' ' ' <"$top/README.md" | grep -o 'installs only what those need:
   tr ' ' '\n' | sed '/^$/d' | sort)
 [ "$readme" = "$native_asked" ] ||
   fail "the README names $(echo $readme) for the native run, tests/run asks for $(echo $native_asked)"
+# --jobs N sets the processors the stages use; a value that is no count
+# from 1 up is refused before anything else is done.
+plan jobs --native --jobs 3
+grep -qx '== on 3 processors at once' "$work/jobs" || fail "tests/run --jobs 3 does not run on 3 processors"
+plan jobs --jobs=2 --native
+grep -qx '== on 2 processors at once' "$work/jobs" || fail "tests/run --jobs=2 does not run on 2 processors"
+for value in 0 x 2x ''; do
+  status=0
+  "$work/tree/tests/run" --dry-run --native --jobs "$value" >"$work/refused" 2>&1 || status=$?
+  [ "$status" -eq 2 ] && grep -q -- '--jobs needs a number' "$work/refused" ||
+    fail "tests/run --jobs '$value' is not refused: status $status, $(cat "$work/refused")"
+done
+status=0
+"$work/tree/tests/run" --dry-run --jobs >"$work/refused" 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "tests/run --jobs without a number exits with $status"
 leftovers=$(cd "$work/tree" && find . -mindepth 1 -not -path ./tests -not -path ./tests/run)
 [ -z "$leftovers" ] || fail "a dry run left files behind: $leftovers"
 
