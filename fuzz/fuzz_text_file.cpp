@@ -44,7 +44,7 @@ std::vector<std::string> ReadWhole(const std::string& bytes,
   fake::Reset();
   fake::SetReadChunk(chunk);
   fake::AddFile("f", bytes);
-  LongLines = 1;
+  SetLongLines(1);
   TextFile file;
   if (!OpenTextFile(&file, "f")) __builtin_trap();
   std::vector<std::string> lines;
@@ -60,7 +60,7 @@ std::vector<std::string> ReadWhole(const std::string& bytes,
     lines.push_back(line);
   }
   CloseTextFile(&file);
-  LongLines = 0;
+  SetLongLines(0);
   if (fake::OpenNow() != 0 || fake::LiveBlocks() != 0) __builtin_trap();
   return lines;
 }

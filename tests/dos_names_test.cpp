@@ -19,7 +19,7 @@ class DosNamesTest : public ::testing::Test {
     ReleaseDosNames();
     fake::Reset();
     ResetSettings();
-    DosNames = 1;
+    SetDosNames(1);
   }
   void TearDown() override {
     ReleaseDosNames();
@@ -191,7 +191,7 @@ TEST_F(DosNamesTest, HiddenEntriesMatchDotsNever) {
 
 TEST_F(DosNamesTest, NothingIsTriedWithoutTheOption) {
   AddPath("inc/x.h");
-  DosNames = 0;
+  SetDosNames(0);
   EXPECT_EQ(Find("INC\\X.H"), "INC\\X.H");
   EXPECT_TRUE(fake::Opens().empty());
   EXPECT_TRUE(fake::DirectoryOpens().empty());

@@ -131,7 +131,7 @@ TEST_F(IncludeDirsTest, WhereBackslashesSeparateTheNameIsWrittenWithSlashes) {
 }
 
 TEST_F(IncludeDirsTest, WithDosNamesEachTryIsLookedUp) {
-  DosNames = 1;
+  SetDosNames(1);
   fake::AddFile("inc/sys/x.h", "");
   fake::AddDirectoryEntry("", "inc");
   fake::AddDirectoryEntry("inc/", "sys");
@@ -148,7 +148,7 @@ TEST_F(IncludeDirsTest, OutOfMemoryIsReportedAndNothingLeaks) {
     ReleaseIncludeDirs();
     ReleaseDosNames();
     fake::Reset();
-    DosNames = 1;
+    SetDosNames(1);
     fake::AddFile("b/x.h", "");
     fake::AddDirectoryEntry("", "b");
     fake::AddDirectoryEntry("b/", "x.h");

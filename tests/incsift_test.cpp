@@ -148,8 +148,8 @@ TEST(ProgramEntry, HelpNamesEveryOptionAndSourceKind) {
 TEST(ProgramEntry, EveryRunStartsWithoutTheModes) {
   fake::Reset();
   fake::AddFile("a.c", std::string(300, 'x') + "\n");
-  DosNames = 1;
-  LongLines = 1;
+  SetDosNames(1);
+  SetLongLines(1);
   EXPECT_EQ(RunOn({"a.c"}), 1);
   EXPECT_EQ(fake::Errors(), "incsift: 'a.c' line 1 too long\n");
   EXPECT_TRUE(fake::DirectoryOpens().empty());

@@ -396,7 +396,7 @@ TEST_F(ReadAhead, NamesMetInFilesReadAheadAreReadAheadBeforeTheWalkListsThem) {
 std::vector<std::string> NamesTheWalkMeets(const char* path, ReadAheadWay way,
                                            bool all = false,
                                            bool* whole = nullptr) {
-  LongLines = way.longLines;
+  SetLongLines(way.longLines);
   TextFile file;
   std::vector<std::string> names;
   if (!OpenTextFile(&file, path)) return names;
@@ -408,7 +408,7 @@ std::vector<std::string> NamesTheWalkMeets(const char* path, ReadAheadWay way,
   }
   if (whole != nullptr) *whole = read == LINE_END;
   CloseTextFile(&file);
-  LongLines = 0;
+  SetLongLines(0);
   return names;
 }
 

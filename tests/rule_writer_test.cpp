@@ -256,8 +256,8 @@ class RuleWriter : public ::testing::TestWithParam<Row> {
 TEST_P(RuleWriter, WritesTheRule) {
   const Row& row = GetParam();
   for (const std::string& name : row.names) AddFileSlot(name.c_str());
-  TabSize = row.tab;
-  LineWidth = row.width;
+  SetTabSize(row.tab);
+  SetLineWidth(row.width);
   long allocations = fake::AllocationCount();
   WriteDependencyRule(row.path, FindSourceKind(row.path));
   EXPECT_EQ(fake::Output(), row.rule);
@@ -281,9 +281,9 @@ TEST(RuleWriterSequence, RulesFollowEachOtherLineByLine) {
   ASSERT_EQ(InitFileSlots(), 1);
   WriteDependencyRule("a.c", FindSourceKind("a.c"));
   AddFileSlot("b.h");
-  LineWidth = 2;
+  SetLineWidth(2);
   WriteDependencyRule("b.c", FindSourceKind("b.c"));
-  LineWidth = 80;
+  SetLineWidth(80);
   EXPECT_EQ(fake::Output(),
             "a.obj:\t\t\ta.c\n"
             "b.obj:\t\t\tb.c \\\n\t\t\t\tb.h\n");
@@ -301,10 +301,10 @@ TEST(RuleWriterSequence, LongRulesArriveWhole) {
     oneLine += " " + name;
     wrapped += " \\\n\t\t\t\t" + name;
   }
-  LineWidth = 0;
+  SetLineWidth(0);
   WriteDependencyRule("a.c", FindSourceKind("a.c"));
   EXPECT_EQ(fake::Output(), oneLine + "\n");
-  LineWidth = 2;
+  SetLineWidth(2);
   WriteDependencyRule("a.c", FindSourceKind("a.c"));
   EXPECT_EQ(fake::Output(), oneLine + "\n" + wrapped + "\n");
   FreeFileSlots();
@@ -316,7 +316,7 @@ TEST(RuleWriterSequence, LongRulesArriveWhole) {
 TEST(RuleWriterSequence, RulesOfEveryLengthNearAPieceArriveWhole) {
   ResetProgramState();
   ASSERT_EQ(InitFileSlots(), 1);
-  LineWidth = 0;
+  SetLineWidth(0);
   std::string expected;
   for (std::size_t total = 16 * 1024 - 40; total <= 16 * 1024 + 8; total++) {
     ClearFileSlots();
@@ -373,9 +373,9 @@ TEST(RuleWriterSequence, NamesOfEveryLengthArriveWhole) {
     }
     ASSERT_GT(rule.size(), 16u * 1024);
     const std::size_t before = fake::Output().size();
-    LineWidth = 0;
+    SetLineWidth(0);
     WriteDependencyRule("a.c", FindSourceKind("a.c"));
-    LineWidth = 40;
+    SetLineWidth(40);
     WriteDependencyRule("a.c", FindSourceKind("a.c"));
     const std::string written = fake::Output().substr(before);
     const std::string expected = rule + "\n" + wrapped + "\n";

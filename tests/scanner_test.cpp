@@ -148,7 +148,7 @@ TEST_F(Closure, AReplayMeetsTheListAtEveryFill) {
   fake::AddFile("h.h", yields);
   fake::AddFile("first.c", "#include \"h.h\"\n");
   ASSERT_EQ(ScanC("first.c"), 1);  // h.h is read here
-  LineWidth = 0;
+  SetLineWidth(0);
   for (int fill = 0; fill < 80; fill++) {
     std::string source, rule;
     for (int i = 0; i < fill; i++) {
@@ -229,7 +229,7 @@ TEST_F(ClosureModes, DosNamesListFoundPathsOnceAndListEachDirectoryOnce) {
             "#include \"INC\\DEFS.H\"\n#include \"inc/defs.h\"\n");
   AddListed("inc/", "defs.h", "#include \"Inc\\Io.H\"\n#include \"MAIN.C\"\n");
   AddListed("inc/", "io.h", "#include \"inc\\DEFS.h\"\n");
-  DosNames = 1;
+  SetDosNames(1);
   EXPECT_EQ(ScanC("MAIN.C"), 1);
   EXPECT_EQ(ScanC("main.c"), 1);
   EXPECT_EQ(fake::Output(),
@@ -246,7 +246,7 @@ TEST_F(ClosureModes, AReadingBeforeDosNamesIsReplayedUnderTheNamesFound) {
   AddListed("", "x.h", "#include \"y.h\"\n");
   fake::AddFile("y.h", "");
   EXPECT_EQ(ScanC("a.c"), 1);
-  DosNames = 1;
+  SetDosNames(1);
   EXPECT_EQ(ScanC("a.c"), 1);
   EXPECT_EQ(fake::Output(),
             "a.obj:\t\t\ta.c h.h X.H\n"
@@ -269,9 +269,9 @@ TEST_F(ClosureModes, AReplayUnderDosNamesListsEveryNameFoundInOrder) {
   AddListed("", "all.h", all);
   AddListed("", "a.c", "#include \"all.h\"\n");
   AddListed("", "b.c", early);
-  LineWidth = 0;
+  SetLineWidth(0);
   EXPECT_EQ(ScanC("a.c"), 1);  // all.h read as written
-  DosNames = 1;
+  SetDosNames(1);
   EXPECT_EQ(ScanC("b.c"), 1);  // the first 500 found
   const std::size_t before = fake::Output().size();
   EXPECT_EQ(ScanC("a.c"), 1);
@@ -286,7 +286,7 @@ TEST_F(ClosureModes, AReadingUnderOneLineRuleIsNotReplayedUnderTheOther) {
   fake::AddFile("h.h", "#include \"x.h\"\r" + std::string(240, 'z') +
                            "#include \"y.h\"\n");
   EXPECT_EQ(ScanC("a.c"), 1);
-  LongLines = 1;
+  SetLongLines(1);
   EXPECT_EQ(ScanC("a.c"), 1);
   EXPECT_EQ(fake::Output(),
             "a.obj:\t\t\ta.c h.h x.h y.h\n"
@@ -296,7 +296,7 @@ TEST_F(ClosureModes, AReadingUnderOneLineRuleIsNotReplayedUnderTheOther) {
 TEST_F(ClosureModes, OutOfMemoryFindingANameFailsTheSource) {
   fake::AddFile("a.c", "#include \"X.H\"\n");
   fake::AddDirectoryEntry("", "x.h");
-  DosNames = 1;
+  SetDosNames(1);
   fake::FailAllocation(2);  // the table for the entries of the listing
   EXPECT_EQ(ScanC("a.c"), 0);
   EXPECT_EQ(fake::Errors(), "Out of memory\n");

@@ -258,7 +258,7 @@ class LongLineReading : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSettings();
-    LongLines = 1;
+    SetLongLines(1);
   }
   void TearDown() override { ResetSettings(); }
 };
@@ -322,7 +322,7 @@ TEST_F(LongLineReading, OutOfMemoryIsReported) {
 TEST_F(LongLineReading, TheRuleInForceAtEachRead) {
   // Without the option ReadLine is the 255-character rule, message and all;
   // switched on part-way, the reads after it are whole.
-  LongLines = 0;
+  SetLongLines(0);
   EXPECT_EQ(ReadLines("a\n" + X(300) + "\n"), (Strings{"a", "TOO LONG"}));
   EXPECT_EQ(fake::Errors(), "incsift: 'f' line 2 too long\n");
   fake::Reset();
@@ -331,7 +331,7 @@ TEST_F(LongLineReading, TheRuleInForceAtEachRead) {
   ASSERT_EQ(OpenTextFile(&file, "f"), 1);
   char* line;
   ASSERT_EQ(ReadLine(&file, &line), LINE_OK);
-  LongLines = 1;
+  SetLongLines(1);
   ASSERT_EQ(ReadLine(&file, &line), LINE_OK);
   EXPECT_EQ(std::string(line), X(300));
   EXPECT_EQ(file.lineNumber, 2);

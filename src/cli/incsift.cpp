@@ -336,17 +336,17 @@ int ProcessWordOption(const char* argument, int* result) {
   } else if ((value = OptionValue(argument, "--object-ext=")) != nullptr) {
     *result = SetObjectExtension(value);
   } else if (std::strcmp(argument, "--phony-headers") == 0) {
-    PhonyHeaders = 1;
+    SetPhonyHeaders(1);
   } else if (std::strcmp(argument, "--omit-missing") == 0) {
-    OmitMissing = 1;
+    SetOmitMissing(1);
   } else if ((value = OptionValue(argument, "--include-dir=")) != nullptr) {
     *result = AddIncludeDirs(value);
   } else if (std::strcmp(argument, "--depend-rule") == 0) {
-    DependRule = 1;
+    SetDependRule(1);
   } else if (std::strcmp(argument, "--dos-names") == 0) {
-    DosNames = 1;
+    SetDosNames(1);
   } else if (std::strcmp(argument, "--long-lines") == 0) {
-    LongLines = 1;
+    SetLongLines(1);
   } else if ((value = OptionValue(argument, JOBS_OPTION)) != nullptr) {
     // The count was taken from the command line before the run began.
     int count;
@@ -388,13 +388,13 @@ int ProcessOption(const char* argument) {
       ReportInvalidTabSize(text);
       return 0;
     }
-    TabSize = value;
+    SetTabSize(value);
   } else {
     if (!ReadOptionValue(text, &value)) {
       ReportInvalidLineWidth(text);
       return 0;
     }
-    LineWidth = value;
+    SetLineWidth(value);
   }
   return 1;
 }
