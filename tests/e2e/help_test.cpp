@@ -59,12 +59,16 @@ const std::string HELP =
     "    INCSIFT_FLAGS = --depend-rule --phony-headers --omit-missing\n"
     "    depend.mk: Makefile\n"
     "    \tincsift $(INCSIFT_FLAGS) --output=$@ $(SOURCES)\n"
+    "    \ttouch $@\n"
+    "    ifneq ($(filter-out clean,$(or $(MAKECMDGOALS),all)),)\n"
     "    include depend.mk\n"
+    "    endif\n"
     "  BSD make, in the makefile; run make depend before make:\n"
     "    INCSIFT_FLAGS = --depend-rule --phony-headers --omit-missing\n"
     "    depend: .depend\n"
     "    .depend: Makefile\n"
     "    \tincsift ${INCSIFT_FLAGS} --output=$@ ${SOURCES}\n"
+    "    \ttouch $@\n"
     "  DOS-era makes: !include depend.mak in the makefile, and by hand:\n"
     "    incsift --omit-missing --output=depend.mak @sources.rsp\n";
 
