@@ -113,7 +113,7 @@ TEST_F(FileSlots, ClearingEmptiesTheIndex) {
 
 TEST_F(FileSlots, GrowthFailingLeavesTheListUnchanged) {
   AddMany(16);
-  char** array = FileSlot;
+  char** const array = FileSlot;
   fake::FailAllocation(1);  // the resize
   EXPECT_EQ(AddFileSlot("new.h"), 0);
   EXPECT_EQ(fake::Errors(), "Out of memory\n");

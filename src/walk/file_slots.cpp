@@ -5,12 +5,6 @@
 #include "base/messages.h"
 #include "host/platform.h"
 
-std::uint16_t SlotsAllocated = 0;
-std::uint16_t SlotCount = 0;
-char** FileSlot = nullptr;
-const std::uint32_t* SlotNumbers = nullptr;
-const std::uint32_t* SlotLengths = nullptr;
-
 namespace {
 
 // Beside the array, for every slot: the number its name was added with and
@@ -20,39 +14,48 @@ struct SlotFacts {
   std::uint32_t length[SLOT_LIMIT];
 };
 
-SlotFacts* Facts = nullptr;
+// The list, as FileSlots() leaves it when it does not exist.
+struct FileSlots {
+  char** slots = nullptr;
+  std::uint16_t count = 0;
+  std::uint16_t allocated = 0;
+  SlotFacts* facts = nullptr;
+  // facts->number and facts->length, or null with facts.
+  const std::uint32_t* numbers = nullptr;
+  const std::uint32_t* lengths = nullptr;
+  // How many names are held by their texts: while none is, a numbered name
+  // is checked by its number alone.
+  std::uint16_t unnumbered = 0;
+  // The list's round: a new one begins whenever the list is emptied
+  // (created or cleared), and a numbered name is held when its mark is the
+  // round's. Never 0, and never the same twice in a run.
+  std::uint64_t round = 1;
+};
 
-// How many names are held by their texts: while none is, a numbered name is
-// checked by its number alone.
-std::uint16_t Unnumbered = 0;
-
-// The list's round: a new one begins whenever the list is emptied (created
-// or cleared), and a numbered name is held when its mark is the round's.
-// Never 0, and never the same twice in a run.
-std::uint64_t Round = 1;
+FileSlots State;
 
 int HeldAsText(const char* name) {
-  for (std::uint16_t i = 0; i < SlotCount; i++)
-    if (std::strcmp(FileSlot[i], name) == 0) return 1;
+  for (std::uint16_t i = 0; i < State.count; i++)
+    if (std::strcmp(State.slots[i], name) == 0) return 1;
   return 0;
 }
 
 // Grows the array if it is full. Returns 0 after the message when it cannot.
 int MakeRoom() {
-  if (SlotCount < SlotsAllocated) return 1;
+  if (State.count < State.allocated) return 1;
   char** grown = nullptr;
-  if (SlotsAllocated < SLOT_LIMIT) {
+  if (State.allocated < SLOT_LIMIT) {
     grown = static_cast<char**>(PlatformResize(
-        FileSlot, (SlotsAllocated + SLOT_CHUNK) * sizeof(char*)));
+        State.slots, (State.allocated + SLOT_CHUNK) * sizeof(char*)));
   }
   if (grown == nullptr) {
     ReportOutOfMemory();
     return 0;
   }
-  FileSlot = grown;
+  State.slots = grown;
   for (std::uint16_t i = 0; i < SLOT_CHUNK; i++)
-    FileSlot[SlotsAllocated + i] = nullptr;
-  SlotsAllocated = static_cast<std::uint16_t>(SlotsAllocated + SLOT_CHUNK);
+    State.slots[State.allocated + i] = nullptr;
+  State.allocated = static_cast<std::uint16_t>(State.allocated + SLOT_CHUNK);
   return 1;
 }
 
@@ -61,22 +64,22 @@ int MakeRoom() {
 void Append(const char* name, std::size_t length, std::uint32_t number) {
   // The list never changes a name; the entries are not const only because
   // the copies are the list's own to free.
-  FileSlot[SlotCount] = const_cast<char*>(name);
-  Facts->number[SlotCount] = number;
-  Facts->length[SlotCount] = static_cast<std::uint32_t>(length);
-  if (number == NO_NUMBER) Unnumbered++;
-  SlotCount++;
+  State.slots[State.count] = const_cast<char*>(name);
+  State.facts->number[State.count] = number;
+  State.facts->length[State.count] = static_cast<std::uint32_t>(length);
+  if (number == NO_NUMBER) State.unnumbered++;
+  State.count++;
 }
 
 // Adds names[number], checking it against the names held by their texts.
 int AddNumbered(std::uint32_t number, NumberedName* names) {
   NumberedName& name = names[number];
-  if (name.listed == Round) return 1;
-  if (Unnumbered == 0 || !HeldAsText(name.text)) {
+  if (name.listed == State.round) return 1;
+  if (State.unnumbered == 0 || !HeldAsText(name.text)) {
     if (!MakeRoom()) return 0;
     Append(name.text, name.length, number);
   }
-  name.listed = Round;
+  name.listed = State.round;
   return 1;
 }
 
@@ -87,9 +90,9 @@ int AddNumbered(std::uint32_t number, NumberedName* names) {
 // the last name held, and taken when it was not held, with no jump on it.
 inline std::size_t AddRun(const std::uint32_t* numbers, std::size_t count,
                           NumberedName* names, std::size_t held) {
-  const std::uint64_t round = Round;
-  char** const slots = FileSlot;
-  SlotFacts* const facts = Facts;
+  const std::uint64_t round = State.round;
+  char** const slots = State.slots;
+  SlotFacts* const facts = State.facts;
   for (std::size_t i = 0; i < count; i++) {
     const std::uint32_t number = numbers[i];
     NumberedName& name = names[number];
@@ -106,13 +109,13 @@ inline std::size_t AddRun(const std::uint32_t* numbers, std::size_t count,
 // Ends adds within the room with `held` names held: the entry after the
 // last one taken is null again.
 void EndAdds(std::size_t held) {
-  SlotCount = static_cast<std::uint16_t>(held);
-  if (held < SlotsAllocated) FileSlot[held] = nullptr;
+  State.count = static_cast<std::uint16_t>(held);
+  if (held < State.allocated) State.slots[held] = nullptr;
 }
 
 void AddWithinRoom(const std::uint32_t* numbers, std::size_t count,
                    NumberedName* names) {
-  EndAdds(AddRun(numbers, count, names, SlotCount));
+  EndAdds(AddRun(numbers, count, names, State.count));
 }
 
 // AddNumberedSlots where the array may have to grow or a name held by its
@@ -123,8 +126,8 @@ void AddWithinRoom(const std::uint32_t* numbers, std::size_t count,
                                     std::size_t count, NumberedName* names) {
   std::size_t done = 0;
   while (done < count) {
-    if (Unnumbered == 0) {
-      std::size_t room = SlotsAllocated - SlotCount;
+    if (State.unnumbered == 0) {
+      std::size_t room = State.allocated - State.count;
       std::size_t fitting = count - done < room ? count - done : room;
       AddWithinRoom(numbers + done, fitting, names);
       done += fitting;
@@ -145,52 +148,59 @@ void CheckListExists() {
 
 }  // namespace
 
+char** const& FileSlot = State.slots;
+const std::uint16_t& SlotCount = State.count;
+const std::uint16_t& SlotsAllocated = State.allocated;
+const std::uint32_t* const& SlotNumbers = State.numbers;
+const std::uint32_t* const& SlotLengths = State.lengths;
+
 int InitFileSlots() {
-  FileSlot = static_cast<char**>(PlatformAllocate(SLOT_CHUNK * sizeof(char*)));
-  if (FileSlot != nullptr) {
-    Facts = static_cast<SlotFacts*>(PlatformAllocate(sizeof(SlotFacts)));
-    if (Facts == nullptr) {
-      PlatformRelease(FileSlot);
-      FileSlot = nullptr;
+  State.slots =
+      static_cast<char**>(PlatformAllocate(SLOT_CHUNK * sizeof(char*)));
+  if (State.slots != nullptr) {
+    State.facts = static_cast<SlotFacts*>(PlatformAllocate(sizeof(SlotFacts)));
+    if (State.facts == nullptr) {
+      PlatformRelease(State.slots);
+      State.slots = nullptr;
     }
   }
-  if (FileSlot == nullptr) {
+  if (State.slots == nullptr) {
     ReportOutOfMemory();
     return 0;
   }
-  SlotNumbers = Facts->number;
-  SlotLengths = Facts->length;
-  for (std::uint16_t i = 0; i < SLOT_CHUNK; i++) FileSlot[i] = nullptr;
-  SlotCount = 0;
-  SlotsAllocated = SLOT_CHUNK;
-  Unnumbered = 0;
-  Round++;
+  State.numbers = State.facts->number;
+  State.lengths = State.facts->length;
+  for (std::uint16_t i = 0; i < SLOT_CHUNK; i++) State.slots[i] = nullptr;
+  State.count = 0;
+  State.allocated = SLOT_CHUNK;
+  State.unnumbered = 0;
+  State.round++;
   return 1;
 }
 
 void ClearFileSlots() {
-  if (FileSlot == nullptr) return;
-  for (std::uint16_t i = 0; i < SlotCount && Unnumbered > 0; i++) {
-    if (Facts->number[i] == NO_NUMBER) {
-      PlatformRelease(FileSlot[i]);
-      Unnumbered--;
+  if (State.slots == nullptr) return;
+  for (std::uint16_t i = 0; i < State.count && State.unnumbered > 0; i++) {
+    if (State.facts->number[i] == NO_NUMBER) {
+      PlatformRelease(State.slots[i]);
+      State.unnumbered--;
     }
   }
-  std::memset(FileSlot, 0, SlotCount * sizeof(char*));
-  SlotCount = 0;
-  Unnumbered = 0;
-  Round++;
+  std::memset(State.slots, 0, State.count * sizeof(char*));
+  State.count = 0;
+  State.unnumbered = 0;
+  State.round++;
 }
 
 void FreeFileSlots() {
-  if (FileSlot == nullptr) return;
+  if (State.slots == nullptr) return;
   ClearFileSlots();
-  PlatformRelease(FileSlot);
-  FileSlot = nullptr;
-  PlatformRelease(Facts);
-  Facts = nullptr;
-  SlotNumbers = nullptr;
-  SlotLengths = nullptr;
+  PlatformRelease(State.slots);
+  PlatformRelease(State.facts);
+  // As at the start, but for the round, which never repeats.
+  const std::uint64_t round = State.round;
+  State = FileSlots();
+  State.round = round;
 }
 
 int AddFileSlot(const char* name) {
@@ -213,7 +223,8 @@ int AddNumberedSlots(const std::uint32_t* numbers, std::size_t count,
   CheckListExists();
   // Each name takes one entry at most: as many as there are free entries go
   // in at once, while every name held has a number.
-  if (Unnumbered == 0 && count <= std::size_t{SlotsAllocated} - SlotCount) {
+  if (State.unnumbered == 0 &&
+      count <= std::size_t{State.allocated} - State.count) {
     AddWithinRoom(numbers, count, names);
     return 1;
   }
@@ -227,9 +238,9 @@ int AddNumberedRuns(const NumberedRun* runs, std::size_t count,
   while (i < count) {
     // The runs that fit in the free entries go in one after the other; the
     // next one, which may need the array to grow, goes the general way.
-    if (Unnumbered == 0) {
-      const std::size_t allocated = SlotsAllocated;
-      std::size_t held = SlotCount;
+    if (State.unnumbered == 0) {
+      const std::size_t allocated = State.allocated;
+      std::size_t held = State.count;
       for (; i < count && runs[i].count <= allocated - held; i++)
         held = AddRun(runs[i].numbers, runs[i].count, names, held);
       EndAdds(held);

@@ -13,21 +13,25 @@ const std::uint16_t SLOT_CHUNK = 16;
 // quantity at four bytes an entry.
 const std::uint16_t SLOT_LIMIT = 16368;
 
+// The list is this module's: the names below are read elsewhere, and only
+// the calls below change what they show.
+
 // Entries in the array; a multiple of SLOT_CHUNK while the list exists.
-extern std::uint16_t SlotsAllocated;
+extern const std::uint16_t& SlotsAllocated;
 // Names held, at FileSlot[0] to FileSlot[SlotCount - 1].
-extern std::uint16_t SlotCount;
+extern const std::uint16_t& SlotCount;
 // The array; null while the list does not exist. Entries from SlotCount on
 // are null. The array may move whenever an add grows it, the names
 // themselves never do: read SlotCount and FileSlot afresh after every add.
-extern char** FileSlot;
+// Only read: the entries are the list's.
+extern char** const& FileSlot;
 
 // Beside FileSlot, for the slots below SlotCount: the number each name was
 // added with (NO_NUMBER for a name added by its text) and its length in
 // bytes. Made with the list and never moved; null while the list does not
 // exist. Only read.
-extern const std::uint32_t* SlotNumbers;
-extern const std::uint32_t* SlotLengths;
+extern const std::uint32_t* const& SlotNumbers;
+extern const std::uint32_t* const& SlotLengths;
 
 // Stands for "no number" where a slot's number is asked for.
 const std::uint32_t NO_NUMBER = 0xFFFFFFFFu;
