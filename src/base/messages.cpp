@@ -136,6 +136,10 @@ void ReportInvalidJobCount(const char* value) {
   ReportError("Invalid job count: '%s'\n", value);
 }
 
+void ReportUnknownMake(const char* name) {
+  ReportError("Unknown make: '%s' (posix or wmake)\n", name);
+}
+
 void ReportUnrecognizedExtension(const char* name) {
   ReportError("'%s' does not have a recognized extension\n", name);
 }

@@ -27,6 +27,7 @@ void ReportUnknownOption(const char* argument);
 void ReportInvalidTabSize(const char* value);
 void ReportInvalidLineWidth(const char* value);
 void ReportInvalidJobCount(const char* value);
+void ReportUnknownMake(const char* name);
 void ReportUnrecognizedExtension(const char* name);
 void ReportSecondOutputFile(const char* name);
 void ReportDependRuleWithoutOutput();

@@ -28,6 +28,13 @@ extern const std::uint16_t& OmitMissing;
 // file's own rule (see extra_rules.h). Set by --depend-rule.
 extern const std::uint16_t& DependRule;
 
+// The make that reads the rules: MAKE_POSIX, the default, for every make
+// that continues a line with a backslash; MAKE_WMAKE for Open Watcom's
+// wmake, which continues one with '&' and needs its own form of the empty
+// rules. Set by --make=NAME.
+enum : std::uint16_t { MAKE_POSIX, MAKE_WMAKE };
+extern const std::uint16_t& MakeName;
+
 // Written in front of every target, TargetPrefixLength bytes; "" by
 // default. Set by --target-prefix=TEXT.
 extern const char* const& TargetPrefix;
@@ -44,6 +51,7 @@ void SetLongLines(std::uint16_t value);
 void SetPhonyHeaders(std::uint16_t value);
 void SetOmitMissing(std::uint16_t value);
 void SetDependRule(std::uint16_t value);
+void SetMakeName(std::uint16_t value);
 
 // Keep a copy of `text` as the prefix or the extension. Return 1, or 0
 // after writing "Out of memory\n", with the setting as it was.

@@ -241,6 +241,10 @@ void Help() {
       "                with --output, a rule that remakes FILE when a file "
       "it read\n",
       "                changes\n",
+      "  --make=NAME   the make that reads the rules: posix (the default, "
+      "for\n",
+      "                makes that continue lines with \\) or wmake (with "
+      "&)\n",
       "  --jobs=N      read files on N threads, the whole run (default: "
       "the\n",
       "                processors the run may use, up to 6; one for fewer "
@@ -282,6 +286,19 @@ const char* OptionValue(const char* argument, const char* name) {
   std::size_t length = std::strlen(name);
   if (std::strncmp(argument, name, length) != 0) return nullptr;
   return argument + length;
+}
+
+// --make=NAME: the make that reads the rules from here on.
+int SetMake(const char* name) {
+  if (std::strcmp(name, "posix") == 0) {
+    SetMakeName(MAKE_POSIX);
+  } else if (std::strcmp(name, "wmake") == 0) {
+    SetMakeName(MAKE_WMAKE);
+  } else {
+    ReportUnknownMake(name);
+    return 0;
+  }
+  return 1;
 }
 
 // --output=FILE: the rules from here on go to a new file beside `path`,
@@ -347,6 +364,8 @@ int ProcessWordOption(const char* argument, int* result) {
     *result = AddIncludeDirs(value);
   } else if (std::strcmp(argument, "--depend-rule") == 0) {
     SetDependRule(1);
+  } else if ((value = OptionValue(argument, "--make=")) != nullptr) {
+    *result = SetMake(value);
   } else if (std::strcmp(argument, "--dos-names") == 0) {
     SetDosNames(1);
   } else if (std::strcmp(argument, "--long-lines") == 0) {
@@ -438,8 +457,7 @@ int RunArguments(int argc, char** argv) {
   }
   // Also after a failure: the rules written before it name them.
   CollectedNames phony = PhonyNames();
-  for (std::size_t i = 0; i < phony.count; i++)
-    WriteEmptyRule(phony.names[i], phony.lengths[i]);
+  WriteEmptyRules(phony.names, phony.lengths, phony.count);
   // The list and the memo go together: the list holds the memo's numbers.
   FreeFileSlots();
   ReleaseFileScans();

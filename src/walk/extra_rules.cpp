@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "base/settings.h"
 #include "host/platform.h"
+#include "names/dos_names.h"
 #include "walk/file_slots.h"
 
 namespace {
@@ -108,6 +109,16 @@ void Release(NameSet* set) {
   *set = NameSet();
 }
 
+// The source `path` for the output file's rule, under the name it was
+// opened by: make dates only a file it finds.
+int NoteOpenedSource(const char* path) {
+  FoundName found;
+  int result = FindName(path, &found) &&
+               Add(&Depends, found.path, std::strlen(found.path));
+  ReleaseFoundName(&found);
+  return result;
+}
+
 }  // namespace
 
 void ForgetMissingFiles() {
@@ -136,7 +147,7 @@ int IsMissingFile(const char* name, std::size_t length) {
 
 int NoteRuleFiles(const char* path) {
   if (!PhonyHeaders && !DependRule) return 1;
-  if (DependRule && !Add(&Depends, path, std::strlen(path))) return 0;
+  if (DependRule && !NoteOpenedSource(path)) return 0;
   for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
     const char* name = FileSlot[slot];
     std::size_t length = SlotLengths[slot];

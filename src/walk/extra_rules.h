@@ -31,7 +31,8 @@ std::size_t MissingFileCount();
 int IsMissingFile(const char* name, std::size_t length);
 
 // After the rule of the source `path` is written: collects the names of
-// the include-name list, and `path`, as the settings ask. Returns 1, or 0
+// the include-name list, and `path` under the name it was opened by (the
+// path found on disk with --dos-names), as the settings ask. Returns 1, or 0
 // after writing "Out of memory\n".
 int NoteRuleFiles(const char* path);
 

@@ -134,7 +134,7 @@ void PutNames(Stage stage, std::uint16_t column, std::uint16_t dependencyColumn,
     if (U16(column + length + 1) < threshold) {
       Put(&stage, " ", 1);
     } else {
-      Put(&stage, " \\\n", 3);
+      Put(&stage, MakeName == MAKE_WMAKE ? " &\n" : " \\\n", 3);
       column = AdvanceTo(&stage, 0, dependencyColumn, tab);
     }
     Put(&stage, names[i], bytes);
@@ -203,9 +203,22 @@ void WriteListRule(const char* target, char* const* names,
            names + 1, lengths + 1, false);
 }
 
-void WriteEmptyRule(const char* name, std::size_t length) {
+void WriteEmptyRules(char* const* names, const std::uint32_t* lengths,
+                     std::size_t count) {
+  if (count == 0) return;
   Stage stage = {0};
-  Put(&stage, name, length);
-  Put(&stage, ":\n", 2);
+  // wmake checks that a target exists once its commands have run, and a
+  // rule without commands counts as none: only with the check off for the
+  // whole makefile does it pass a header that is gone, and then a command
+  // that does nothing must stand in the rule.
+  const bool wmake = MakeName == MAKE_WMAKE;
+  if (wmake) Put(&stage, ".NOCHECK\n", 9);
+  for (std::size_t i = 0; i < count; i++) {
+    Put(&stage, names[i], lengths[i]);
+    if (wmake)
+      Put(&stage, ":\n\t@%null\n", 10);
+    else
+      Put(&stage, ":\n", 2);
+  }
   Drain(&stage);
 }

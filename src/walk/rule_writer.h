@@ -7,6 +7,8 @@
 
 #include "base/source_kinds.h"
 
+// Each continued line ends in " \", or for wmake (MakeName) in " &".
+//
 // Writes "target: path names..." for the source `path` of the kind `kind`,
 // the names taken from the include-name list, wrapped against LineWidth with
 // tab stops every TabSize columns. The target is TargetPrefix, the stem of
@@ -23,7 +25,11 @@ void WriteDependencyRule(const char* path, const SourceKind* kind);
 void WriteListRule(const char* target, char* const* names,
                    const std::uint32_t* lengths, std::size_t count);
 
-// Writes "name:", the `length` bytes of `name` and a colon, on a line.
-void WriteEmptyRule(const char* name, std::size_t length);
+// Writes an empty rule for each of the `count` names, names[i] with
+// lengths[i] bytes: "name:" on a line. For wmake (MakeName) ".NOCHECK" on
+// a line first, and each rule with the command "@%null"; nothing at all
+// without names.
+void WriteEmptyRules(char* const* names, const std::uint32_t* lengths,
+                     std::size_t count);
 
 #endif
