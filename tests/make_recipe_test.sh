@@ -8,17 +8,25 @@
 # incsift's runs are counted: "make clean" on a fresh tree runs it not at
 # all, and after an edit that leaves the rules the same the next make runs
 # it at most once and the one after not at all.
-# Usage: make_recipe_test.sh INCSIFT README gnu|bsd
+# For wmake, whose rules wrap at the default -l80 and then at -l40, each of
+# several headers touched rebuilds exactly the targets that name it, and
+# the same tree with --make=posix stops wmake.
+# Usage: make_recipe_test.sh INCSIFT README gnu|bsd|wmake [WMAKE]
 set -euo pipefail
 incsift=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 readme=$2
 flavour=$3
+wmake=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL ($flavour make, the README's recipe): $*" >&2; exit 1; }
 
 # The recipe: the first code block under the flavour's heading.
-heading=$([ "$flavour" = gnu ] && echo '### GNU make' || echo '### BSD make')
+case $flavour in
+  gnu) heading='### GNU make' ;;
+  bsd) heading='### BSD make' ;;
+  *) heading='### Open Watcom wmake' ;;
+esac
 recipe=$(awk -v heading="$heading" '$0 == heading { on = 1; next } /^#/ { on = 0 }
            on && /^```/ { if (block) exit; block = 1; next } on && block' "$readme")
 [ -n "$recipe" ] || fail "no recipe under '$heading' in $readme"
@@ -27,6 +35,9 @@ recipe=$(awk -v heading="$heading" '$0 == heading { on = 1; next } /^#/ { on = 0
 mkdir "$work/bin"
 printf '#!/bin/sh\necho run >>"%s/runs"\nexec "%s" "$@"\n' "$work" "$incsift" >"$work/bin/incsift"
 chmod +x "$work/bin/incsift"
+# Open Watcom's touch, which the wmake recipe calls.
+printf '#!/bin/sh\nexec touch "$@"\n' >"$work/bin/wtouch"
+chmod +x "$work/bin/wtouch"
 export PATH="$work/bin:$PATH"
 cd "$work"
 : >runs
@@ -35,7 +46,8 @@ runs() { wc -l <runs | tr -d ' '; : >runs; }
 
 # The tree, as a DOS-era tree is on disk: upper-case names, CR LF lines.
 src() { printf '%s\r\n' "$@" > "$file"; }
-file=MAIN.C src '#include "DEFS.H"' '#include "VIDEO.H"' '#ifdef OS2' '#include "OS2.H"' '#endif'
+file=MAIN.C src '#include "DEFS.H"' '#include "VIDEO.H"' '#ifdef OS2' '#include "OS2.H"' '#endif' \
+  '#include "KEYBOARD.H"' '#include "SOUNDDRV.H"' '#include "TIMERISR.H"'
 file=IO.C src '#include "DEFS.H"' '#include "IO.H"'
 file=GFX.C src '#include "VIDEO.H"' '#include "RT_VH_A.H"'
 file=SND.ASM src 'INCLUDE PORTS.INC'
@@ -44,7 +56,7 @@ file=DEFS.H src '#include "TYPES.H"'
 file=VIDEO.H src '#include "PAL.H"'
 file=PAL.H src '#include "COLORS.H"'
 file=IO.H src '#include "OLD.H"'
-for h in TYPES.H COLORS.H OLD.H RT_VH_A.H RES.H PORTS.INC; do file=$h src '/* */'; done
+for h in TYPES.H COLORS.H OLD.H RT_VH_A.H RES.H PORTS.INC KEYBOARD.H SOUNDDRV.H TIMERISR.H; do file=$h src '/* */'; done
 
 SOURCES="MAIN.C IO.C GFX.C SND.ASM APP.RC"
 TARGETS="MAIN.OBJ IO.OBJ GFX.OBJ SND.OBJ APP.RES"
@@ -61,7 +73,7 @@ EOF
   mk() { make "$@" 2>&1; }
   depend() { :; }  # GNU make remakes the depend file by itself
   rules=depend.mk
-else
+elif [ "$flavour" = bsd ]; then
   cat > Makefile <<EOF
 SOURCES = $SOURCES
 .SUFFIXES: .C .ASM .RC .OBJ .RES
@@ -75,7 +87,28 @@ EOF
   mk() { bmake "$@" 2>&1; }
   depend() { mk depend; }
   rules=.depend
+else
+  compile=$(printf '\t@echo compile $[.\n\t@%%create $@')
+  cat > makefile <<EOF
+SOURCES = $SOURCES
+.EXTENSIONS:
+.EXTENSIONS: .OBJ .RES .C .ASM .RC
+all: $TARGETS .SYMBOLIC
+.C.OBJ:
+$compile
+.ASM.OBJ:
+$compile
+.RC.RES:
+$compile
+clean: .SYMBOLIC
+	rm -f $TARGETS depend.mak
+$recipe
+EOF
+  mk() { "$wmake" -h "$@" 2>&1; }
+  depend() { mk depend; }
+  rules=depend.mak
 fi
+makefile=$([ "$flavour" = wmake ] && echo makefile || echo Makefile)
 compiled() { grep -o 'compile [^"]*' | sort | tr '\n' ' ' || true; }
 
 # Time moves on a minute for every edit, and every make's products are
@@ -86,7 +119,7 @@ settle() { now=$((now + 60)); touch -d "@$now" ./*.OBJ ./*.RES "$rules"; }
 build() {
   local out
   out=$(depend && mk) || fail "make failed: $out"
-  case $out in *"No rule to make target"*|*"don't know how to make"*) fail "$out" ;; esac
+  case $out in *"No rule to make target"*|*"don't know how to make"*|*"Error("*) fail "$out" ;; esac
   printf '%s\n' "$out"
 }
 
@@ -153,11 +186,56 @@ count=$(runs)
 out=$(build)
 [ -z "$(printf '%s\n' "$out" | compiled)" ] || fail "the make after that compiles: $out"
 [ "$(runs)" = 0 ] || fail "the second make after an edit of TYPES.H runs incsift: $out"
-edit Makefile
+edit "$makefile"
 out=$(build)
 [ -z "$(printf '%s\n' "$out" | compiled)" ] || fail "an edit of the makefile compiles: $out"
 count=$(runs)
 [ "$count" -le 1 ] || fail "the make after an edit of the makefile runs incsift $count times"
 out=$(build)
 [ "$(runs)" = 0 ] || fail "the second make after an edit of the makefile runs incsift: $out"
+if [ "$flavour" = wmake ]; then
+  # Each header touched rebuilds exactly the targets whose rules name it.
+  touched() {
+    local header expected
+    while read -r header expected; do
+      settle
+      edit "$header"
+      built=$(build | compiled)
+      [ "$built" = "$expected " ] || fail "$1: after touching $header: '$built', expected '$expected '"
+    done <<'TABLE'
+TYPES.H compile APP.RC compile IO.C compile MAIN.C
+TINTS.H compile GFX.C compile MAIN.C
+KEYBOARD.H compile MAIN.C
+TIMERISR.H compile MAIN.C
+IO.H compile IO.C
+RES.H compile APP.RC
+PORTS.INC compile SND.ASM
+TABLE
+  }
+  grep -q ' &$' "$rules" || fail "no rule wraps at -l80"
+  grep -q '\\$' "$rules" && fail "a line of the rules ends in a backslash"
+  touched "-l80"
+  wrapped=$(grep -c ' &$' "$rules")
+
+  # The same at -l40, once wmake depend has written the rules again.
+  rm bin/incsift
+  printf '#!/bin/sh\necho run >>"%s/runs"\nexec "%s" -l40 "$@"\n' "$work" "$incsift" > bin/incsift
+  chmod +x bin/incsift
+  settle
+  edit makefile
+  built=$(build | compiled)
+  [ -z "$built" ] || fail "new rules at -l40 compile: $built"
+  [ "$(grep -c ' &$' "$rules")" -gt "$wrapped" ] || fail "the rules at -l40 wrap no more than at -l80"
+  touched "-l40"
+
+  # The same tree with the rules for the makes that read a backslash
+  # (without the depend rule, whose continuation lines wmake would take
+  # for a second list of commands for depend.mak, an error of its own).
+  "$incsift" --make=posix --phony-headers --omit-missing --output="$rules" $SOURCES 2>/dev/null
+  grep -q '\\$' "$rules" || fail "--make=posix wraps no rule"
+  status=0
+  out=$(mk) || status=$?
+  [ "$status" -eq 4 ] || fail "wmake on the rules of --make=posix ends with status $status: $out"
+  case $out in *'Error(F38): (\) does not exist'*) ;; *) fail "wmake on the rules of --make=posix: $out" ;; esac
+fi
 echo "$flavour make test of the README's recipe passed"

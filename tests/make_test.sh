@@ -1,24 +1,41 @@
 #!/usr/bin/env bash
 # A make reads the rules incsift writes for the example tree and, after one
 # file is touched, rebuilds exactly the targets whose closure holds it.
-# Usage: make_test.sh INCSIFT EXAMPLE_DIR gnu|bsd
+# Usage: make_test.sh INCSIFT EXAMPLE_DIR gnu|bsd|wmake [WMAKE]
 set -euo pipefail
 incsift=$1
 example=$2
 flavour=$3
+wmake=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$example"/. "$work"/
 cd "$work"
+if [ "$flavour" = wmake ] && [ -z "$wmake" ]; then
+  echo "skipped: no wmake, neither in ../shared/tools/wmake beside the project nor on the PATH"
+  exit 77
+fi
 fail() { echo "FAIL ($flavour make): $*"; exit 1; }
+continued='\\$'
 if [ "$flavour" = gnu ]; then
   mk() { make -s INCSIFT="$incsift" "$@" 2>/dev/null; }
   depend() { :; }  # GNU make remakes depend.mk by itself
   rules=depend.mk
-else
+elif [ "$flavour" = bsd ]; then
   mk() { bmake -f Makefile.bsd INCSIFT="$incsift" "$@" 2>/dev/null; }
   depend() { mk depend >/dev/null; }
   rules=.depend
+else
+  # wmake, at the path the caller found it.
+  # Open Watcom's touch, which the makefile calls, stands in as touch.
+  mkdir "$work/.bin"
+  printf '#!/bin/sh\nexec touch "$@"\n' >"$work/.bin/wtouch"
+  chmod +x "$work/.bin/wtouch"
+  export PATH="$work/.bin:$PATH"
+  mk() { "$wmake" -h -f Makefile.wat INCSIFT="$incsift" "$@" 2>/dev/null; }
+  depend() { mk depend >/dev/null; }
+  rules=depend.mak
+  continued='&$'
 fi
 wanted() { mk -n | grep -o 'compile [^"]*' | sort | tr '\n' ' '; }
 
@@ -38,7 +55,7 @@ if [ "$flavour" = gnu ]; then
 else
   mk depend INCSIFT="$incsift -l30" >/dev/null
 fi
-grep -q '\\$' "$rules" || fail "no continued line with -l30"
+grep -q "$continued" "$rules" || fail "no continued line with -l30"
 touch -d '2002-01-01 00:00' "$rules"
 
 check() {

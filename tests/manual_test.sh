@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual page as man renders it: every section a user looks for is there,
 # DIAGNOSTICS shows every message the program writes, and EXAMPLES holds the
-# README's GNU make recipe.
+# README's recipes for GNU make and wmake.
 # Usage: manual_test.sh TOP_DIR INCSIFT
 set -euo pipefail
 # A grep -q that has found its line stops reading, and a writer on the other
@@ -52,6 +52,7 @@ shows -x /dev/null -x
 shows 0 /dev/null -t0 ok.c
 shows x /dev/null -lx ok.c
 shows x /dev/null --jobs=x ok.c
+shows nmake /dev/null --make=nmake ok.c
 shows "" /dev/null many.c
 shows "" /dev/full ok.c
 mkdir "$scratch/dir"
@@ -59,15 +60,17 @@ shows dir /dev/null --output=dir ok.c
 shows two.mk /dev/null --output=one.mk --output=two.mk ok.c
 shows "" /dev/null --depend-rule ok.c
 
-# The README's GNU make recipe, line by line, blanks squeezed.
+# The README's recipes for GNU make and wmake, line by line, blanks squeezed.
 squeeze() { sed -e 's/[[:space:]]\{1,\}/ /g' -e 's/^ //' -e 's/ $//' -e '/^$/d'; }
 examples=$(section EXAMPLES | squeeze)
-recipe=$(awk '/^### GNU make/ { on = 1; next } /^##/ { on = 0 }
-              on && /^```/ { block = !block; next } on && block' "$top/README.md" | squeeze)
-[ -n "$recipe" ] || fail "no GNU make recipe in the README"
-while IFS= read -r line; do
-  grep -qxF -- "$line" <<<"$examples" || fail "EXAMPLES lacks the README's line: $line"
-done <<<"$recipe"
+for heading in "### GNU make" "### Open Watcom wmake"; do
+  recipe=$(awk -v heading="$heading" '$0 == heading { on = 1; next } /^##/ { on = 0 }
+                on && /^```/ { block = !block; next } on && block' "$top/README.md" | squeeze)
+  [ -n "$recipe" ] || fail "no recipe under '$heading' in the README"
+  while IFS= read -r line; do
+    grep -qxF -- "$line" <<<"$examples" || fail "EXAMPLES lacks the README's line: $line"
+  done <<<"$recipe"
+done
 
 for page_ref in "make(1)" "makedepend(1)" "gcc(1)"; do
   grep -qF -- "$page_ref" <<<"$(section "SEE ALSO")" || fail "SEE ALSO does not name $page_ref"

@@ -274,7 +274,17 @@ void Help() {
       "    .depend: Makefile\n",
       "    \tincsift ${INCSIFT_FLAGS} --output=$@ ${SOURCES}\n",
       "    \ttouch $@\n",
-      "  DOS-era makes: !include depend.mak in the makefile, and by hand:\n",
+      "  Open Watcom wmake, in the makefile; run wmake depend before wmake:\n",
+      "    INCSIFT_FLAGS = --make=wmake --depend-rule --phony-headers "
+      "--omit-missing\n",
+      "    depend: depend.mak .SYMBOLIC\n",
+      "    depend.mak: makefile\n",
+      "    \tincsift $(INCSIFT_FLAGS) --output=$@ $(SOURCES)\n",
+      "    \twtouch $@\n",
+      "    !if exist(depend.mak)\n",
+      "    !include depend.mak\n",
+      "    !endif\n",
+      "  Borland and Microsoft makes: !include depend.mak, and by hand:\n",
       "    incsift --omit-missing --output=depend.mak @sources.rsp\n",
   };
   for (const char* line : recipes) WriteOut(line);

@@ -40,6 +40,8 @@ const std::string HELP =
     "                with --output, a rule that remakes FILE when a file it "
     "read\n"
     "                changes\n"
+    "  --make=NAME   the make that reads the rules: posix (the default, for\n"
+    "                makes that continue lines with \\) or wmake (with &)\n"
     "  --jobs=N      read files on N threads, the whole run (default: the\n"
     "                processors the run may use, up to 6; one for fewer than\n"
     "                256 sources and no response file)\n"
@@ -69,7 +71,17 @@ const std::string HELP =
     "    .depend: Makefile\n"
     "    \tincsift ${INCSIFT_FLAGS} --output=$@ ${SOURCES}\n"
     "    \ttouch $@\n"
-    "  DOS-era makes: !include depend.mak in the makefile, and by hand:\n"
+    "  Open Watcom wmake, in the makefile; run wmake depend before wmake:\n"
+    "    INCSIFT_FLAGS = --make=wmake --depend-rule --phony-headers "
+    "--omit-missing\n"
+    "    depend: depend.mak .SYMBOLIC\n"
+    "    depend.mak: makefile\n"
+    "    \tincsift $(INCSIFT_FLAGS) --output=$@ $(SOURCES)\n"
+    "    \twtouch $@\n"
+    "    !if exist(depend.mak)\n"
+    "    !include depend.mak\n"
+    "    !endif\n"
+    "  Borland and Microsoft makes: !include depend.mak, and by hand:\n"
     "    incsift --omit-missing --output=depend.mak @sources.rsp\n";
 
 // The version the build declares in CMakeLists.txt.
