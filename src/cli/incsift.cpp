@@ -22,14 +22,18 @@
 
 namespace {
 
-int ResponseDepth = 0;
+// The run's own state, as Program() leaves it at the start of a run.
+struct Program {
+  // Response files open at the moment.
+  int responseDepth = 0;
+  // Set by --help and --version: the run is over, and it has succeeded.
+  int runFinished = 0;
+  // The output file of --output=FILE, a copy of FILE; null while the rules
+  // go to standard output.
+  char* outputPath = nullptr;
+};
 
-// Set by --help and --version: the run is over, and it has succeeded.
-int RunFinished = 0;
-
-// The output file of --output=FILE, a copy of FILE; null while the rules go
-// to standard output.
-char* OutputPath = nullptr;
+Program State;
 
 inline bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
@@ -140,7 +144,7 @@ void FeedSources(int argc, char** argv, int current, Feeding* feeding) {
 // Each line of the file `name` is one argument; the lines are neither split
 // nor expanded.
 int ProcessResponseFile(const char* name) {
-  if (ResponseDepth >= RESPONSE_DEPTH_LIMIT) {
+  if (State.responseDepth >= RESPONSE_DEPTH_LIMIT) {
     ReportCantOpen(name);
     return 0;
   }
@@ -155,7 +159,7 @@ int ProcessResponseFile(const char* name) {
     ReleaseFoundName(&found);
     return 0;
   }
-  ResponseDepth++;
+  State.responseDepth++;
   int result = 1;
   for (;;) {
     char* line;
@@ -167,7 +171,7 @@ int ProcessResponseFile(const char* name) {
     }
   }
   CloseTextFile(&file);
-  ResponseDepth--;
+  State.responseDepth--;
   ReleaseFoundName(&found);
   return result;
 }
@@ -314,7 +318,7 @@ int SetMake(const char* name) {
 // --output=FILE: the rules from here on go to a new file beside `path`,
 // which replaces it at the end of a run that succeeds.
 int BeginOutputFile(const char* path) {
-  if (OutputPath != nullptr) {
+  if (State.outputPath != nullptr) {
     ReportSecondOutputFile(path);
     return 0;
   }
@@ -330,7 +334,7 @@ int BeginOutputFile(const char* path) {
     PlatformRelease(copy);
     return 0;
   }
-  OutputPath = copy;
+  State.outputPath = copy;
   return 1;
 }
 
@@ -338,19 +342,19 @@ int BeginOutputFile(const char* path) {
 // and left as it was otherwise. Returns the run's status, 1 when the output
 // file failed.
 int EndOutputFile(int status) {
-  if (OutputPath == nullptr) return status;
+  if (State.outputPath == nullptr) return status;
   switch (PlatformEndOutputFile(status == 0)) {
     case PLATFORM_OUTPUT_WRITE_FAILED:
-      ReportCantWrite(OutputPath);
+      ReportCantWrite(State.outputPath);
       status = 1;
       break;
     case PLATFORM_OUTPUT_REPLACE_FAILED:
-      ReportCantReplace(OutputPath);
+      ReportCantReplace(State.outputPath);
       status = 1;
       break;
   }
-  PlatformRelease(OutputPath);
-  OutputPath = nullptr;
+  PlatformRelease(State.outputPath);
+  State.outputPath = nullptr;
   return status;
 }
 
@@ -391,12 +395,12 @@ int ProcessWordOption(const char* argument, int* result) {
     // What --help and --version write never goes to the output file.
     EndOutputFile(1);
     Help();
-    RunFinished = 1;
+    State.runFinished = 1;
     *result = 0;
   } else if (std::strcmp(argument, "--version") == 0) {
     EndOutputFile(1);
     WriteOut("incsift " INCSIFT_VERSION "\n");
-    RunFinished = 1;
+    State.runFinished = 1;
     *result = 0;
   } else {
     return 0;
@@ -450,19 +454,20 @@ int RunArguments(int argc, char** argv) {
   StartReadAhead(ThreadsForRun(argc, argv));
   int status = 0;
   Feeding feeding = {1, 0};
-  for (int i = 1; i < argc && status == 0 && !RunFinished; i++) {
+  for (int i = 1; i < argc && status == 0 && !State.runFinished; i++) {
     FeedSources(argc, argv, i, &feeding);
-    if (!ProcessArgument(argv[i]) && !RunFinished) status = 1;
+    if (!ProcessArgument(argv[i]) && !State.runFinished) status = 1;
   }
   StopReadAhead();
-  if (status == 0 && !RunFinished && DependRule) {
-    if (OutputPath == nullptr) {
+  if (status == 0 && !State.runFinished && DependRule) {
+    if (State.outputPath == nullptr) {
       ReportDependRuleWithoutOutput();
       status = 1;
     } else {
       CollectedNames files = DependFiles();
       if (files.count != 0)
-        WriteListRule(OutputPath, files.names, files.lengths, files.count);
+        WriteListRule(State.outputPath, files.names, files.lengths,
+                      files.count);
     }
   }
   // Also after a failure: the rules written before it name them.
@@ -509,7 +514,7 @@ void Usage() { ReportUsage(); }
 
 int ProgramEntry(int argc, char** argv) {
   ResetSettings();
-  RunFinished = 0;
+  State = Program();
   int status = RunArguments(argc, argv);
   if (!PlatformFlushOutput()) {
     ReportCantWriteOutput();

@@ -28,7 +28,14 @@ struct FoundSettings {
   std::uint16_t dosNames;
   std::uint32_t includeDirs;
 };
-FoundSettings FoundFor = {0, 0};
+
+// The scans' own state; the memo is the name numbers' and the kept
+// readings'.
+struct FileScans {
+  FoundSettings foundFor = {0, 0};
+};
+
+FileScans State;
 
 // Whether a name as written may be listed as another.
 inline bool Finding() { return DosNames || IncludeDirCount != 0; }
@@ -36,10 +43,11 @@ inline bool Finding() { return DosNames || IncludeDirCount != 0; }
 // Forgets the found names when the settings they were found under have
 // changed since.
 void KeepFoundNames() {
-  if (FoundFor.dosNames == DosNames && FoundFor.includeDirs == IncludeDirCount)
+  if (State.foundFor.dosNames == DosNames &&
+      State.foundFor.includeDirs == IncludeDirCount)
     return;
   ForgetFoundNumbers();
-  FoundFor = {DosNames, IncludeDirCount};
+  State.foundFor = {DosNames, IncludeDirCount};
 }
 
 enum ReadResult {
@@ -281,5 +289,5 @@ int ScanIncludedFile(const char* path, Matcher matcher) {
 void ReleaseFileScans() {
   ReleaseNameNumbers();
   ReleaseKeptReadings();
-  FoundFor = {0, 0};
+  State = FileScans();
 }

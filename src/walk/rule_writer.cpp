@@ -19,17 +19,24 @@ inline std::uint16_t U16(unsigned value) {
 // A rule is composed in the stage and handed to the output in a few large
 // pieces: the output takes each piece with a call of its own.
 const std::size_t STAGE_SIZE = 16 * 1024;
-char StageBytes[STAGE_SIZE];
+
+// The writer's state: only the stage's bytes, whose content lasts no longer
+// than one call that writes a rule.
+struct RuleWriter {
+  char stageBytes[STAGE_SIZE];
+};
+
+RuleWriter State;
 
 // What the rule being written has put into the stage: the first `used`
-// bytes of StageBytes. Each call that writes a rule has its own, and hands
-// what it holds to the output before it returns.
+// bytes of State.stageBytes. Each call that writes a rule has its own, and
+// hands what it holds to the output before it returns.
 struct Stage {
   std::size_t used;
 };
 
 void Drain(Stage* stage) {
-  PlatformWriteOutput(StageBytes, stage->used);
+  PlatformWriteOutput(State.stageBytes, stage->used);
   stage->used = 0;
 }
 
@@ -71,7 +78,7 @@ inline void Put(Stage* stage, const char* bytes, std::size_t length) {
       return;
     }
   }
-  CopyBytes(StageBytes + stage->used, bytes, length);
+  CopyBytes(State.stageBytes + stage->used, bytes, length);
   stage->used += length;
 }
 
@@ -104,8 +111,8 @@ inline std::size_t PutFitting(Stage* stage, std::uint16_t* column,
     const std::size_t bytes = lengths[i];
     const unsigned after = at + static_cast<unsigned>(bytes) + 1;
     if (after >= threshold || bytes - 8 > FITTING_NAME - 8) break;
-    StageBytes[used] = ' ';
-    CopyShort(StageBytes + used + 1, names[i], bytes);
+    State.stageBytes[used] = ' ';
+    CopyShort(State.stageBytes + used + 1, names[i], bytes);
     used += bytes + 1;
     at = after;
   }
