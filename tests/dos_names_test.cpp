@@ -8,6 +8,7 @@
 
 #include "base/settings.h"
 #include "fake_platform.h"
+#include "names/listings.h"
 #include "walk/file_scans.h"
 #include "walk/file_slots.h"
 
@@ -16,13 +17,13 @@ namespace {
 class DosNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReleaseDosNames();
+    ReleaseListings();
     fake::Reset();
     ResetSettings();
     SetDosNames(1);
   }
   void TearDown() override {
-    ReleaseDosNames();
+    ReleaseListings();
     ResetSettings();
   }
 
@@ -173,7 +174,7 @@ TEST_F(DosNamesTest, OfSeveralVariantsTheFirstInByteOrder) {
   std::vector<std::string> variants = {"x.h", "X.H", "X.h", "x.H", "y.h"};
   std::sort(variants.begin(), variants.end());
   do {
-    ReleaseDosNames();
+    ReleaseListings();
     fake::Reset();
     for (const std::string& name : variants) fake::AddDirectoryEntry("", name);
     EXPECT_EQ(Find("x.h"), "X.H");
@@ -209,7 +210,7 @@ TEST_F(DosNamesTest, OutOfMemoryIsReportedAndNothingLeaks) {
   // Every allocation the look-up makes fails once, in turn.
   int failures = 0;
   for (int nth = 1;; nth++) {
-    ReleaseDosNames();
+    ReleaseListings();
     fake::Reset();
     for (int i = 0; i < 40; i++)
       AddPath("inc/sub/h" + std::to_string(i) + ".h");
@@ -228,7 +229,7 @@ TEST_F(DosNamesTest, OutOfMemoryIsReportedAndNothingLeaks) {
       EXPECT_STREQ(name.path, "inc/sub/x.h");
     }
     ReleaseFoundName(&name);
-    ReleaseDosNames();
+    ReleaseListings();
     EXPECT_EQ(fake::LiveBlocks(), 0) << nth;
     if (!failed) break;
   }

@@ -5,6 +5,7 @@
 
 #include "fake_platform.h"
 #include "names/dos_names.h"
+#include "names/listings.h"
 #include "walk/file_scans.h"
 #include "walk/file_slots.h"
 
@@ -14,7 +15,7 @@ class HeapCheck : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo&) override {
     FreeFileSlots();
     ReleaseFileScans();
-    ReleaseDosNames();
+    ReleaseListings();
     EXPECT_EQ(fake::LiveBlocks(), 0)
         << "blocks of the list's heap left at the end of the test";
     EXPECT_EQ(fake::MemoLiveBlocks(), 0)

@@ -7,6 +7,7 @@
 
 #include "base/settings.h"
 #include "fake_platform.h"
+#include "names/listings.h"
 #include "program_state.h"
 
 namespace {
@@ -55,6 +56,7 @@ TEST_F(IncludeDirsTest, EachDirectoryInTurnAfterTheNameAsWritten) {
   EXPECT_EQ(Find("z.h"), "c/z.h");
   EXPECT_EQ(Find("gone.h"), "gone.h");
   EXPECT_EQ(Find(""), "");
+  ReleaseListings();
   EXPECT_EQ(fake::LiveBlocks(), 3);  // the list itself
 }
 
@@ -146,7 +148,7 @@ TEST_F(IncludeDirsTest, OutOfMemoryIsReportedAndNothingLeaks) {
   int failures = 0;
   for (int nth = 1;; nth++) {
     ReleaseIncludeDirs();
-    ReleaseDosNames();
+    ReleaseListings();
     fake::Reset();
     SetDosNames(1);
     fake::AddFile("b/x.h", "");
@@ -172,7 +174,7 @@ TEST_F(IncludeDirsTest, OutOfMemoryIsReportedAndNothingLeaks) {
     }
     if (added) ReleaseFoundName(&name);
     ReleaseIncludeDirs();
-    ReleaseDosNames();
+    ReleaseListings();
     EXPECT_EQ(fake::LiveBlocks(), 0) << nth;
     if (!failed) break;
   }

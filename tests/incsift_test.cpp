@@ -10,6 +10,7 @@
 #include "fake_platform.h"
 #include "host/platform.h"
 #include "names/dos_names.h"
+#include "names/listings.h"
 #include "program_state.h"
 #include "walk/file_slots.h"
 
@@ -81,7 +82,7 @@ TEST(ProgramEntry, ReleasesTheListAfterTheLastArgument) {
 int RunOn(std::vector<std::string> args) {
   FreeFileSlots();
   ReleaseFileScans();
-  ReleaseDosNames();
+  ReleaseListings();
   args.insert(args.begin(), "incsift");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);

@@ -7,6 +7,7 @@
 #include "fake_platform.h"
 #include "names/dos_names.h"
 #include "names/include_dirs.h"
+#include "names/listings.h"
 #include "walk/extra_rules.h"
 #include "walk/file_scans.h"
 #include "walk/file_slots.h"
@@ -14,7 +15,7 @@
 inline void ResetProgramState() {
   FreeFileSlots();
   ReleaseFileScans();
-  ReleaseDosNames();
+  ReleaseListings();
   ReleaseExtraRules();
   ReleaseIncludeDirs();
   ResetSettings();

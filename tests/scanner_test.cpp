@@ -9,6 +9,7 @@
 #include "base/source_kinds.h"
 #include "fake_platform.h"
 #include "names/dos_names.h"
+#include "names/listings.h"
 #include "program_state.h"
 #include "walk/file_slots.h"
 
@@ -212,7 +213,7 @@ class ClosureModes : public Closure {
  protected:
   void TearDown() override {
     Closure::TearDown();
-    ReleaseDosNames();
+    ReleaseListings();
     ResetSettings();
   }
   // Adds the file `path` and lists it in its directory.

@@ -9,6 +9,7 @@
 #include "host/platform.h"
 #include "names/dos_names.h"
 #include "names/include_dirs.h"
+#include "names/listings.h"
 #include "text/text_file.h"
 #include "walk/extra_rules.h"
 #include "walk/file_scans.h"
@@ -476,7 +477,7 @@ int RunArguments(int argc, char** argv) {
   // The list and the memo go together: the list holds the memo's numbers.
   FreeFileSlots();
   ReleaseFileScans();
-  ReleaseDosNames();
+  ReleaseListings();
   ReleaseExtraRules();
   ReleaseIncludeDirs();
   ResetSettings();

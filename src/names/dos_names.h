@@ -9,10 +9,10 @@
 // "." and ".." stand for themselves behind a directory, and match nothing
 // behind a file. The path found is written with '/'.
 //
-// Each directory is listed at most once a run: the listings are kept until
-// ReleaseDosNames. Their memory comes from PlatformAllocate; when it is not
-// there, "Out of memory" is reported and the run fails, rather than a name
-// being taken as written that DOS would have found.
+// Each directory is listed at most once a run (listings.h). When the memory
+// for a listing is not there, "Out of memory" is reported and the run
+// fails, rather than a name being taken as written that DOS would have
+// found.
 #ifndef INCSIFT_DOS_NAMES_H
 #define INCSIFT_DOS_NAMES_H
 
@@ -37,8 +37,5 @@ struct FoundName {
 int FindName(const char* written, FoundName* name);
 
 void ReleaseFoundName(FoundName* name);
-
-// Forgets every listing and releases the memory.
-void ReleaseDosNames();
 
 #endif

@@ -1,12 +1,12 @@
 #include "names/include_dirs.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "base/heap_arrays.h"
 #include "base/messages.h"
 #include "base/settings.h"
 #include "host/platform.h"
+#include "names/listings.h"
 
 std::uint32_t IncludeDirCount = 0;
 
@@ -19,8 +19,12 @@ std::size_t TextUsed = 0, TextCapacity = 0;
 std::size_t* Starts = nullptr;
 std::size_t StartCapacity = 0;
 std::size_t LongestDir = 0;
-
-inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+// The number of each directory's listing (listings.h), [0] the current
+// directory's and [1 + n] that of directory n.
+const std::uint32_t NO_LISTING = 0xFFFFFFFFu;       // not made yet
+const std::uint32_t REFUSED_LISTING = 0xFFFFFFFEu;  // cannot be listed
+std::uint32_t* Listings = nullptr;
+std::size_t ListingCapacity = 0;
 
 // The listings of the current directory and of the directories in the
 // list, each made once, when first needed: a name whose first component is
@@ -31,126 +35,41 @@ inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // names are tried as written ('/' between directories, no look-up): a
 // listing only saves time, so one that cannot be made, for want of memory
 // or because the directory cannot be listed, rules nothing out.
-enum ListState : std::uint8_t { UNLISTED = 0, LISTED = 1, UNKNOWN = 2 };
-struct Listing {
-  ListState state;
-  std::size_t first, count;  // its entries, at Sorted[first] on
-};
-Listing* Listings = nullptr;  // [0] the current directory, [1 + n] dir n
-std::size_t ListingCapacity = 0;
-// Each entry in Names: a byte that is 1 for a file, then its name and a
-// NUL. Sorted holds where each begins, in the order of the names in each
-// listing.
-std::size_t* Sorted = nullptr;
-std::size_t SortedCount = 0, SortedCapacity = 0;
-char* Names = nullptr;
-std::size_t NamesUsed = 0, NamesCapacity = 0;
-
-// Room for an entry's name as the host lists it; a longer name is passed
-// over by the listing, which then rules nothing out.
-const std::size_t ENTRY_NAME_SIZE = 1024;
-
-inline unsigned char Fold(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-}
-
-// Compares the zero-terminated `name` with the `length` characters at
-// `component`, letters folded: below 0, 0 or above 0.
-int CompareFolded(const char* name, const char* component, std::size_t length) {
-  for (std::size_t i = 0; i < length; i++) {
-    if (name[i] == '\0') return -1;
-    int difference = Fold(name[i]) - Fold(component[i]);
-    if (difference != 0) return difference;
-  }
-  return name[length] == '\0' ? 0 : 1;
-}
-
-// Whether the zero-terminated `a` comes before `b`, letters folded.
-bool BeforeFolded(const char* a, const char* b) {
-  for (;; a++, b++) {
-    int difference = Fold(*a) - Fold(*b);
-    if (difference != 0 || *a == '\0') return difference < 0;
-  }
-}
-
-// Lists the directory `path` ("" for the current one, else ending in '/')
-// as listing `k`.
-void List(std::size_t k, const char* path) {
-  Listing& listing = Listings[k];
-  listing.state = UNKNOWN;
-  int handle = PlatformOpenDirectory(path);
-  if (handle < 0) return;
-  const std::size_t first = SortedCount, used = NamesUsed;
-  char name[ENTRY_NAME_SIZE];
-  int hidden = 0;
-  bool whole = true;
-  while (whole && PlatformReadDirectory(handle, name, sizeof name, &hidden)) {
-    std::size_t length = std::strlen(name);
-    if (length + 1 >= sizeof name ||
-        !ReserveArray(reinterpret_cast<void**>(&Names), &NamesCapacity,
-                      NamesUsed + length + 2, 1) ||
-        !ReserveArray(reinterpret_cast<void**>(&Sorted), &SortedCapacity,
-                      SortedCount + 1, sizeof(std::size_t))) {
-      whole = false;
-      break;
-    }
-    Names[NamesUsed] = static_cast<char>(PlatformEntryIsFile(handle));
-    std::memcpy(Names + NamesUsed + 1, name, length + 1);
-    Sorted[SortedCount++] = NamesUsed;
-    NamesUsed += length + 2;
-  }
-  PlatformCloseDirectory(handle);
-  if (!whole) {
-    SortedCount = first;
-    NamesUsed = used;
-    return;
-  }
-  std::sort(Sorted + first, Sorted + SortedCount,
-            [](std::size_t a, std::size_t b) {
-              return BeforeFolded(Names + a + 1, Names + b + 1);
-            });
-  listing = {LISTED, first, SortedCount - first};
-}
-
 enum Presence { ABSENT, MAYBE, A_FILE };
 
-// What the listing `k` of the directory `directory` ("" for the current
-// one) tells of `written` there: ABSENT when no entry is the name's first
-// component, A_FILE when the name is one component and an entry of that
-// very name is a file, else MAYBE.
-Presence Holds(std::size_t k, const char* directory, const char* written) {
+// What the listing of the directory `directory` ("" for the current one),
+// whose number `*listing` keeps once it is made (NO_LISTING before), tells
+// of `written` there: ABSENT when no entry is the name's first component,
+// A_FILE when the name is one component and an entry of that very name is
+// a file, else MAYBE.
+Presence Holds(std::uint32_t* listing, const char* directory,
+               const char* written) {
   if (DosNames || PlatformFindsDosNames()) return MAYBE;
   std::size_t length = std::strcspn(written, "/");
   if (length == 0 || (written[0] == '.' &&
                       (length == 1 || (length == 2 && written[1] == '.'))))
     return MAYBE;
-  if (Listings[k].state == UNLISTED) {
+  if (*listing == NO_LISTING) {
     std::size_t size = std::strlen(directory);
     char* path = static_cast<char*>(PlatformAllocate(size + 2));
     if (path == nullptr) return MAYBE;
     std::memcpy(path, directory, size);
     if (size > 0 && path[size - 1] != '/') path[size++] = '/';
     path[size] = '\0';
-    List(k, path);
+    std::uint32_t made;
+    ListingResult listed = ListDirectory(path, &made);
     PlatformRelease(path);
+    if (listed == LISTING_NO_MEMORY) return MAYBE;
+    *listing = listed == LISTING_MADE ? made : REFUSED_LISTING;
   }
-  const Listing& listing = Listings[k];
-  if (listing.state != LISTED) return MAYBE;
-  const std::size_t* at = Sorted + listing.first;
-  const std::size_t* end = at + listing.count;
-  at = std::lower_bound(
-      at, end, written, [length](std::size_t entry, const char* name) {
-        return CompareFolded(Names + entry + 1, name, length) < 0;
-      });
-  if (at == end || CompareFolded(Names + *at + 1, written, length) != 0)
-    return ABSENT;
+  if (*listing == REFUSED_LISTING) return MAYBE;
+  ListingSearch search = BeginListingSearch(*listing, written, length);
+  int file;
+  const char* name = NextListed(&search, &file);
+  if (name == nullptr) return ABSENT;
   if (written[length] != '\0') return MAYBE;
-  for (; at != end && CompareFolded(Names + *at + 1, written, length) == 0;
-       at++) {
-    if (Names[*at] == 1 && std::strcmp(Names + *at + 1, written) == 0)
-      return A_FILE;
-  }
+  for (; name != nullptr; name = NextListed(&search, &file))
+    if (file && std::strcmp(name, written) == 0) return A_FILE;
   return MAYBE;
 }
 
@@ -165,7 +84,7 @@ bool IsAnchored(const char* written) {
   char first = written[0];
   bool letter =
       (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
-  return IsSeparator(first) || (letter && written[1] == ':');
+  return IsDosSeparator(first) || (letter && written[1] == ':');
 }
 
 // Writes the directory numbered `dir` and `written` behind it into `path`,
@@ -200,15 +119,16 @@ int AddIncludeDirs(const char* dirs) {
                         IncludeDirCount + std::size_t{1},
                         sizeof(std::size_t)) ||
           !ReserveArray(reinterpret_cast<void**>(&Listings), &ListingCapacity,
-                        IncludeDirCount + std::size_t{2}, sizeof(Listing))) {
+                        IncludeDirCount + std::size_t{2},
+                        sizeof(std::uint32_t))) {
         IncludeDirCount = count;
         TextUsed = used;
         LongestDir = longest;
         ReportOutOfMemory();
         return 0;
       }
-      if (IncludeDirCount == 0) Listings[0] = {UNLISTED, 0, 0};
-      Listings[IncludeDirCount + 1] = {UNLISTED, 0, 0};
+      if (IncludeDirCount == 0) Listings[0] = NO_LISTING;
+      Listings[IncludeDirCount + 1] = NO_LISTING;
       Starts[IncludeDirCount++] = TextUsed;
       for (std::size_t i = 0; i < length; i++)
         Text[TextUsed++] = p[i] == '\\' ? '/' : p[i];
@@ -223,7 +143,7 @@ int AddIncludeDirs(const char* dirs) {
 int FindInclude(const char* written, FoundName* name) {
   if (!FindName(written, name)) return 0;
   if (IncludeDirCount == 0 || IsAnchored(written) ||
-      NamesAFile(Holds(0, "", written), name->path))
+      NamesAFile(Holds(&Listings[0], "", written), name->path))
     return 1;
   char* path = static_cast<char*>(
       PlatformAllocate(LongestDir + std::strlen(written) + 2));
@@ -234,7 +154,7 @@ int FindInclude(const char* written, FoundName* name) {
   }
   for (std::uint32_t dir = 0; dir < IncludeDirCount; dir++) {
     const char* directory = Text + Starts[dir];
-    Presence presence = Holds(dir + std::size_t{1}, directory, written);
+    Presence presence = Holds(&Listings[dir + 1], directory, written);
     if (presence == ABSENT) continue;
     Join(dir, written, path);
     FoundName tried;
@@ -264,15 +184,9 @@ void ReleaseIncludeDirs() {
   PlatformRelease(Text);
   PlatformRelease(Starts);
   PlatformRelease(Listings);
-  PlatformRelease(Sorted);
-  PlatformRelease(Names);
   Text = nullptr;
   Starts = nullptr;
   Listings = nullptr;
-  Sorted = nullptr;
-  Names = nullptr;
-  TextUsed = TextCapacity = StartCapacity = LongestDir = 0;
-  ListingCapacity = SortedCount = SortedCapacity = NamesUsed = NamesCapacity =
-      0;
+  TextUsed = TextCapacity = StartCapacity = LongestDir = ListingCapacity = 0;
   IncludeDirCount = 0;
 }
