@@ -5,7 +5,9 @@ Shapes:
   levels  headers in --levels equal levels; a header includes --includes
           headers of the next level, a source --includes headers of level 0.
           --back adds that many includes per file back to a random header,
-          which makes cycles.
+          which makes cycles. --roots makes each source include that many
+          headers of level 0 instead: with many, every closure is large and
+          the rules outweigh the reading.
   tree    headers form one binary tree (header i includes 2i+1 and 2i+2);
           every source includes the root, so each closure is every header.
 """
@@ -24,6 +26,8 @@ def main():
     p.add_argument("--levels", type=int, default=4)
     p.add_argument("--includes", type=int, default=3)
     p.add_argument("--back", type=int, default=0)
+    p.add_argument("--roots", type=int,
+                   help="headers of level 0 a source includes (default: --includes)")
     p.add_argument("--size", type=int, default=400,
                    help="bytes of filler code per file")
     p.add_argument("--crlf", action="store_true")
@@ -74,7 +78,8 @@ def main():
             inc = [header(0)] if a.headers else []
         else:
             first = members.get(0, [])
-            inc = [header(c) for c in rnd.sample(first, min(a.includes, len(first)))]
+            roots = a.includes if a.roots is None else a.roots
+            inc = [header(c) for c in rnd.sample(first, min(roots, len(first)))]
         write("s%05d.c" % s, inc, "s%d" % s)
 
 
