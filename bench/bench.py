@@ -16,20 +16,27 @@ incsift, and again), each run started directly rather than through a shell,
 so that a drift in the machine's speed weighs on both alike: the median of
 the ratios group by group, of wall time and of CPU time (see paired()).
 
-With --read-ahead it times incsift's threads that read ahead instead
-(--jobs): the large tree on 1 to 8 threads against the floor, interleaved,
-and by default on the first 2 and the first 4 processors the bench may use
-against the floor on the same ones; --jobs=1 against the program before
-reading ahead (--before PATH, an incsift built from an earlier commit), and
-both against the default on a tree of 100,000 small sources; with the peak
+With --read-ahead it times incsift's threads instead (--jobs): the large
+tree on 1 to 8 threads against the floor, interleaved, its sources on the
+command line and, by default and on one thread, in a response file; the
+default on the first 2 and the first 4 processors the bench may use
+against the floor on the same ones, both ways; the default against
+--jobs=1, wall and CPU time, both ways; --jobs=1 against the program before
+(--before PATH, an incsift built from an earlier commit), and either
+against the default on a tree of 100,000 small sources; and a tree whose
+rules outweigh its reading (100,000 sources, 5,000 headers, 1.15 GB of
+rules), the default and --jobs=1 against the floor and against each other.
+With the CPU time (user + system) of each run beside the floor's, the peak
 memory of each, and a check that every count of threads writes the same
-bytes.
+bytes. It takes about 3 minutes and half a GB of disk in the temporary
+directory.
 
 Usage: bench/bench.py [--incsift PATH] [--quick] [--read-ahead [--before PATH]]
 Needs: hyperfine, makedepend (Debian xutils-dev), gcc, GNU time, python3.
 """
 import argparse
 import contextlib
+import hashlib
 import json
 import os
 import re
@@ -119,13 +126,21 @@ def floor_interleaved(directory, incsift, floor, runs):
 
 
 def paired(argv_a, argv_b, directory, runs, directory_b=None, cpus=None):
+    """The medians of paired_figures(): a's wall time, b's, and the ratios
+    of wall time and of CPU time."""
+    f = paired_figures(argv_a, argv_b, directory, runs, directory_b, cpus)
+    return f["a"], f["b"], f["wall"], f["cpu"]
+
+
+def paired_figures(argv_a, argv_b, directory, runs, directory_b=None, cpus=None):
     """Runs argv_a and argv_b `runs` times each (rounded up to an even
     number) after one warm-up each, in the order A B B A, A B B A, ...,
     output to /dev/null, both in `directory` or b in `directory_b`. Returns
-    the medians of a's wall time and of b's, and the medians over the groups
-    of four of the ratio of a's two runs to b's two, of wall time and of CPU
-    time (user + system). With `cpus`, a set of processor numbers, both run
-    on those processors alone.
+    the medians of a's wall time and of b's ("a", "b"), of a's CPU time
+    (user + system) and of b's ("a_cpu", "b_cpu"), and over the groups of
+    four the medians of the ratio of a's two runs to b's two, of wall time
+    and of CPU time ("wall", "cpu"). With `cpus`, a set of processor
+    numbers, both run on those processors alone.
 
     Each group of four cancels a steady drift in the machine's speed, and
     each command runs as often first as second. On the 15-core machine of
@@ -145,7 +160,7 @@ def paired(argv_a, argv_b, directory, runs, directory_b=None, cpus=None):
             sys.exit("bench: %s ended with status %d" % (argv[0], child.returncode))
         return wall, usage.ru_utime + usage.ru_stime
 
-    a_runs, b_runs, walls, cpu_times = [], [], [], []
+    a_runs, b_runs, a_cpus, b_cpus, walls, cpu_times = [], [], [], [], [], []
     with on_processors(cpus):
         one(argv_a)
         one(argv_b)
@@ -155,12 +170,15 @@ def paired(argv_a, argv_b, directory, runs, directory_b=None, cpus=None):
             a2 = one(argv_a)
             a_runs += [a1[0], a2[0]]
             b_runs += [b1[0], b2[0]]
+            a_cpus += [a1[1], a2[1]]
+            b_cpus += [b1[1], b2[1]]
             walls.append((a1[0] + a2[0]) / (b1[0] + b2[0]))
             if b1[1] + b2[1] > 0:
                 cpu_times.append((a1[1] + a2[1]) / (b1[1] + b2[1]))
     median = statistics.median
-    return (median(a_runs), median(b_runs), median(walls),
-            median(cpu_times) if cpu_times else 0.0)
+    return {"a": median(a_runs), "b": median(b_runs), "a_cpu": median(a_cpus),
+            "b_cpu": median(b_cpus), "wall": median(walls),
+            "cpu": median(cpu_times) if cpu_times else 0.0}
 
 
 def run_once(command, directory):
@@ -412,32 +430,82 @@ def output_of(argv, directory, cpus=None):
     return done.stdout, done.stderr, done.returncode
 
 
+def digest_of(argv, directory):
+    """The bytes argv writes to standard output, its newlines and its
+    spaces (each counted as it streams by, a rule-heavy tree's output being
+    too big to keep), a digest of them, and its messages and status."""
+    count = lines = spaces = 0
+    digest = hashlib.sha256()
+    with tempfile.TemporaryFile() as messages:
+        child = subprocess.Popen(argv, cwd=directory, stdout=subprocess.PIPE,
+                                 stderr=messages)
+        for chunk in iter(lambda: child.stdout.read(1 << 20), b""):
+            count += len(chunk)
+            lines += chunk.count(b"\n")
+            spaces += chunk.count(b" ")
+            digest.update(chunk)
+        child.wait()
+        messages.seek(0)
+        return count, lines, spaces, digest.hexdigest(), messages.read(), child.returncode
+
+
+TABLE_HEAD = ("| run | median | floor's median | x floor, interleaved | CPU | "
+              "floor's CPU | CPU x floor | peak RSS | output as --jobs=1 |\n"
+              "|---|---|---|---|---|---|---|---|---|")
+
+
+def floor_row(title, argv, floor_argv, directory, runs, same, cpus=None,
+              peak=True):
+    """One row of TABLE_HEAD: argv against the floor, interleaved; CPU is
+    user + system time, the median of the run's and of the floor's."""
+    f = paired_figures(argv, floor_argv, directory, runs, cpus=cpus)
+    print("| %s | %.4f s | %.4f s | %.2f | %.4f s | %.4f s | %.2f | %s | %s |" % (
+        title, f["a"], f["b"], f["wall"], f["a_cpu"], f["b_cpu"], f["cpu"],
+        "%d KiB" % peak_rss_argv(argv, directory) if peak else "-",
+        "yes" if same else "NO"))
+
+
+def against_one_thread(title, argv, alone, directory, runs):
+    """The default against --jobs=1, interleaved, wall and CPU time."""
+    f = paired_figures(argv, alone, directory, runs)
+    print("%s: the default against --jobs=1, interleaved: %.4f s against %.4f "
+          "s (%.2f times as fast), CPU %.4f s against %.4f s (%.2f times)" % (
+              title, f["a"], f["b"], 1 / f["wall"], f["a_cpu"], f["b_cpu"],
+              f["cpu"]))
+
+
 def read_ahead(root, incsift, before, floor, runs):
-    """--jobs on the large tree against the floor, the default on the first
-    2 and 4 processors the bench may use against the floor on the same ones,
-    and on a tree of 100,000 sources against one thread; every figure from
-    interleaved runs."""
+    """--jobs on the large tree against the floor, its sources on the
+    command line and in a response file, the default on the first 2 and 4
+    processors the bench may use against the floor on the same ones, the
+    default against one thread on the large tree, on a tree of 100,000
+    sources and on a tree whose rules outweigh its reading; every figure of
+    time from interleaved runs."""
     large = os.path.join(root, "large")
     generate(large, "--sources", 2000, "--headers", 1000, "--levels", 3,
              "--includes", 7)
     srcs = sources_of(large)
     files = sorted(f for f in os.listdir(large) if f.endswith((".c", ".h")))
+    # The sources one a line with CR LF, as a DOS makefile writes them; the
+    # floor reads the response file too.
+    write(os.path.join(large, "sources.rsp"), "".join(n + "\r\n" for n in srcs))
     alone = [incsift, "--jobs=1", "-l0"] + srcs
     reference = output_of(alone, large)
     floor_argv = [floor, str(len(reference[0]))] + files
+    floor_rsp = [floor, str(len(reference[0])), "sources.rsp"] + files
     print("\n## Reading ahead: the large tree, %d sources and %d files" % (
         len(srcs), len(files)))
-    print("| run | median | floor's median | x floor, interleaved | CPU x floor | "
-          "peak RSS | output as --jobs=1 |")
-    print("|---|---|---|---|---|---|---|")
+    print(TABLE_HEAD)
     for jobs in (None, 1, 2, 3, 4, 6, 8):
         option = ["--jobs=%d" % jobs] if jobs else []
         argv = [incsift] + option + ["-l0"] + srcs
-        same = output_of(argv, large) == reference
-        a, b, wall, cpu = paired(argv, floor_argv, large, runs)
-        print("| %s | %.4f s | %.4f s | %.2f | %.2f | %d KiB | %s |" % (
-            "--jobs=%d" % jobs if jobs else "default", a, b, wall, cpu,
-            peak_rss_argv(argv, large), "yes" if same else "NO"))
+        floor_row("--jobs=%d" % jobs if jobs else "default", argv, floor_argv,
+                  large, runs, output_of(argv, large) == reference)
+    for jobs in (None, 1):
+        option = ["--jobs=%d" % jobs] if jobs else []
+        argv = [incsift] + option + ["-l0", "@sources.rsp"]
+        floor_row("%s, @sources.rsp" % ("--jobs=%d" % jobs if jobs else "default"),
+                  argv, floor_rsp, large, runs, output_of(argv, large) == reference)
     # The default takes as many threads as the processors it may use, up to
     # its cap: here it runs as on a machine of 2 or 4 processors.
     allowed = sorted(os.sched_getaffinity(0))
@@ -445,15 +513,19 @@ def read_ahead(root, incsift, before, floor, runs):
         if len(allowed) < count:
             continue
         cpus = set(allowed[:count])
-        argv = [incsift, "-l0"] + srcs
-        same = output_of(argv, large, cpus) == reference
-        a, b, wall, cpu = paired(argv, floor_argv, large, runs, cpus=cpus)
-        print("| default on processors %s | %.4f s | %.4f s | %.2f | %.2f | - "
-              "| %s |" % (",".join(map(str, sorted(cpus))), a, b, wall, cpu,
-                          "yes" if same else "NO"))
+        for named, fl in ((srcs, floor_argv), (["@sources.rsp"], floor_rsp)):
+            argv = [incsift, "-l0"] + named
+            floor_row("default on processors %s%s" % (
+                ",".join(map(str, sorted(cpus))),
+                ", @sources.rsp" if named != srcs else ""), argv, fl, large, runs,
+                output_of(argv, large, cpus) == reference, cpus=cpus, peak=False)
+    against_one_thread("sources on the command line", [incsift, "-l0"] + srcs,
+                       alone, large, runs)
+    against_one_thread("in a response file", [incsift, "-l0", "@sources.rsp"],
+                       [incsift, "--jobs=1", "-l0", "@sources.rsp"], large, runs)
     if before:
         a, b, wall, cpu = paired(alone, [before, "-l0"] + srcs, large, runs)
-        print("--jobs=1 against the program before reading ahead, interleaved: "
+        print("--jobs=1 against the program before, interleaved: "
               "%.4f s against %.4f s, %.2f (CPU %.2f); peak RSS %d KiB "
               "against %d KiB" % (a, b, wall, cpu, peak_rss_argv(alone, large),
                                   peak_rss_argv([before, "-l0"] + srcs, large)))
@@ -471,9 +543,45 @@ def read_ahead(root, incsift, before, floor, runs):
     print("%s against the default: %.3f s against %.3f s, %.2f times as fast "
           "(interleaved; CPU %.2f); peak RSS %d KiB against %d KiB; the same "
           "output: %s" % (
-              "the program before reading ahead" if before else "--jobs=1",
+              "the program before" if before else "--jobs=1",
               a, b, wall, cpu, peak_rss_argv(base, many),
               peak_rss_argv(threaded, many), "yes" if same else "NO"))
+    shutil.rmtree(many)
+    rule_heavy(root, incsift, floor, max(3, runs // 3))
+
+
+def rule_heavy(root, incsift, floor, runs):
+    """A tree whose rules outweigh its reading: 100,000 sources, each
+    including 50 of the 5,000 headers' first level, so that every rule
+    lists some 1,300 names (1.15 GB of rules in all, counted as they stream
+    by and never kept). The default and --jobs=1 against the floor, and the
+    default against --jobs=1, with peak memory."""
+    rules = os.path.join(root, "rules")
+    generate(rules, "--sources", 100000, "--headers", 5000, "--roots", 50)
+    srcs = sources_of(rules)
+    files = sorted(f for f in os.listdir(rules) if f.endswith((".c", ".h")))
+    alone = [incsift, "--jobs=1", "-l0"] + srcs
+    default = [incsift, "-l0"] + srcs
+    reference = digest_of(alone, rules)
+    written, lines, spaces = reference[:3]
+    floor_argv = [floor, str(written)] + files
+    print("\n## Rule-heavy: 100,000 sources, 5,000 headers, each source "
+          "including 50 of the first level")
+    # With -l0 a rule is one line, a space before each name after the colon.
+    print("%d bytes of rules, %d rules, %.0f names a rule" % (
+        written, lines, spaces / max(lines, 1)))
+    print(TABLE_HEAD)
+    floor_row("default", default, floor_argv, rules, runs,
+              digest_of(default, rules) == reference)
+    floor_row("--jobs=1", alone, floor_argv, rules, runs, True)
+    f = paired_figures(default, alone, rules, runs)
+    peak, peak_alone = peak_rss_argv(default, rules), peak_rss_argv(alone, rules)
+    print("the default against --jobs=1, interleaved: %.3f s against %.3f s "
+          "(%.2f times as fast), CPU %.3f s against %.3f s (%.2f times); peak "
+          "RSS %d KiB against %d KiB (%.2f times)" % (
+              f["a"], f["b"], 1 / f["wall"], f["a_cpu"], f["b_cpu"], f["cpu"],
+              peak, peak_alone, peak / peak_alone))
+    shutil.rmtree(rules)
 
 
 def machine():
@@ -503,7 +611,7 @@ def main():
     p.add_argument("--quick", action="store_true", help="fewer runs, no gcc on large trees")
     p.add_argument("--read-ahead", action="store_true",
                    help="time the threads that read ahead (--jobs) alone")
-    p.add_argument("--before", help="an incsift from before reading ahead")
+    p.add_argument("--before", help="an incsift built from an earlier commit")
     a = p.parse_args()
     incsift = os.path.abspath(a.incsift)
     if a.read_ahead:
