@@ -547,7 +547,7 @@ def read_ahead(root, incsift, before, floor, runs):
               a, b, wall, cpu, peak_rss_argv(base, many),
               peak_rss_argv(threaded, many), "yes" if same else "NO"))
     shutil.rmtree(many)
-    rule_heavy(root, incsift, floor, max(3, runs // 3))
+    rule_heavy(root, incsift, floor, max(4, runs // 2))
 
 
 def rule_heavy(root, incsift, floor, runs):
