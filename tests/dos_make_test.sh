@@ -4,7 +4,8 @@
 # case, and one header has a line longer than 254 characters. A make reads
 # the rules that "incsift --dos-names --long-lines @sources.rsp" writes for
 # it and, after each header is touched, rebuilds exactly the targets whose
-# closure holds that header.
+# closure holds that header; GNU make finds every prerequisite of the
+# depend rule of sources given in upper case with backslashes.
 # Usage: dos_make_test.sh INCSIFT gnu|bsd
 set -euo pipefail
 . "$(dirname "$0")/make_tree.sh"
@@ -72,4 +73,24 @@ grep -q 'include/gfx/palette.h' "$rules" && fail "found paths without --dos-name
 [ ! -s errors ] || fail "incsift warned: $(cat errors)"
 
 check_rebuilds "$rules" .
+
+# The depend rule of sources given in another case and with backslashes:
+# it names each by its path on disk, so that GNU make finds every one of its
+# prerequisites and remakes the depend file when one changes.
+if [ "$flavour" = gnu ]; then
+  given=('SRC\MAIN.C' 'SRC\IO.C' 'src\Video.cpp' 'SRC/UTIL.C' 'Src\Boot.asm' 'SRC\APP.RC')
+  "$incsift" --dos-names --long-lines --depend-rule --output=dep.mk "${given[@]}" 2> errors ||
+    fail "incsift --depend-rule failed: $(cat errors)"
+  printf 'dep.mk:\n\t@echo remake dep.mk\n' > remake.mk
+  touch -d '2001-01-01 00:00' $(find . -type f)
+  touch -d '2002-01-01 00:00' dep.mk
+  out=$(make -s -f remake.mk -f dep.mk dep.mk 2>&1) || fail "make on the depend rule: $out"
+  [ -z "$out" ] || fail "make on the depend rule with nothing changed: $out"
+  for changed in src/video.cpp src/app.rc Lib/Str.h; do
+    touch -d '2003-01-01 00:00' "$changed"
+    out=$(make -s -f remake.mk -f dep.mk dep.mk 2>&1) || fail "make on the depend rule: $out"
+    [ "$out" = "remake dep.mk" ] || fail "after touching $changed, make on the depend rule: $out"
+    touch -d '2001-01-01 00:00' "$changed"
+  done
+fi
 echo "$flavour make test on a DOS tree passed"

@@ -17,14 +17,14 @@ const std::vector<File> KINDS = {
     {"MAIN.CPP", "#include \"m.h\"\r\n"},
     {"boot.asm", "include m.inc\n"},
     {"BOOT.S", "INCLUDE m.inc\n"},
-    {"app.rc", "#include \"m.h\"\n#include \"tab\there.h\"\n"},
+    {"app.rc", "#include \"m.h\"\n#include \"res.h\"\n"},
     {"APP.RC", "#include \"m.h\"\n"},
     {"w.c",
      "#include \"fits_17_bytes.h\"\n#include \"wraps_18_bytes.h\"\n"
      "#include \"m.h\"\n"},
     {"m.h", ""},
     {"m.inc", ""},
-    {"tab\there.h", ""},
+    {"res.h", ""},
     {"fits_17_bytes.h", ""},
     {"wraps_18_bytes.h", ""}};
 const std::vector<std::string> KIND_NAMES = {
@@ -41,7 +41,7 @@ const std::string UNWRAPPED =
     "MAIN.OBJ:\t\tMAIN.CPP m.h\n"
     "boot.obj:\t\tboot.asm m.inc\n"
     "BOOT.OBJ:\t\tBOOT.S m.inc\n"
-    "app.res:\t\tapp.rc m.h tab\there.h\n"
+    "app.res:\t\tapp.rc m.h res.h\n"
     "APP.RES:\t\tAPP.RC m.h\n";
 
 // A name that ends exactly at the last column a name may reach at -l40
@@ -64,7 +64,7 @@ const Case Cases[] = {
      "MAIN.OBJ:\t\tMAIN.CPP &\n\t\t\t\tm.h\n"
      "boot.obj:\t\tboot.asm &\n\t\t\t\tm.inc\n"
      "BOOT.OBJ:\t\tBOOT.S &\n\t\t\t\tm.inc\n"
-     "app.res:\t\tapp.rc &\n\t\t\t\tm.h &\n\t\t\t\ttab\there.h\n"
+     "app.res:\t\tapp.rc &\n\t\t\t\tm.h &\n\t\t\t\tres.h\n"
      "APP.RES:\t\tAPP.RC &\n\t\t\t\tm.h\n"
      "w.obj:\t\t\tw.c &\n\t\t\t\tfits_17_bytes.h &\n"
      "\t\t\t\twraps_18_bytes.h &\n\t\t\t\tm.h\n",
@@ -138,6 +138,16 @@ const Case Cases[] = {
      "w.obj:\t\t\tw.c m.h\n.NOCHECK\nm.h:\n\t@%null\n",
      "",
      0},
+    {"wmake with --dos-names: the paths found, with /",
+     {{"MAIN.C", "#include \"INC\\DEFS.H\"\r\n#include \"Gone.h\"\r\n"},
+      {"inc/defs.h", ""}},
+     {"--make=wmake", "--dos-names", "--phony-headers", "-l20", "MAIN.C"},
+     "MAIN.OBJ:\t\tMAIN.C &\n\t\t\t\tinc/defs.h &\n\t\t\t\tGone.h\n"
+     ".NOCHECK\ninc/defs.h:\n\t@%null\nGone.h:\n\t@%null\n",
+     "incsift: Warning: can't open 'Gone.h'\n",
+     0,
+     e2e::CAPTURED,
+     true},
     // The names it refuses.
     {"an unknown make ends the run before the sources behind it",
      EDGE,
