@@ -65,6 +65,29 @@ std::vector<std::string> ReadWhole(const std::string& bytes,
   return lines;
 }
 
+// The same bytes held in memory, as the readers ahead look at them: the
+// same lines, with the bytes left as they were.
+std::vector<std::string> ReadHeld(const std::string& bytes, bool whole) {
+  fake::Reset();
+  std::string held = bytes;
+  TextFile file;
+  OpenTextBytes(&file, "f", &held[0], held.size());
+  std::vector<std::string> lines;
+  Line line;
+  for (;;) {
+    LineResult result = NextLine(&file, whole, &line);
+    if (result == LINE_END) break;
+    if (result == LINE_TOO_LONG) {
+      lines.push_back("\x01too long");
+      break;
+    }
+    if (result != LINE_OK) __builtin_trap();
+    lines.push_back(std::string(line.text, line.length));
+  }
+  if (held != bytes || fake::AllocationCount() != 0) __builtin_trap();
+  return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -79,5 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       ReadAll(bytes.substr(0, end), 0) != ReadAll(bytes, 0))
     __builtin_trap();
   if (ReadWhole(bytes, chunk) != ReadWhole(bytes, 0)) __builtin_trap();
+  if (ReadHeld(bytes, false) != ReadAll(bytes, 0)) __builtin_trap();
+  if (ReadHeld(bytes, true) != ReadWhole(bytes, 0)) __builtin_trap();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "program_state.h"
 #include "text/matchers.h"
 #include "text/text_file.h"
+#include "walk/walk_reads.h"
 
 namespace {
 
@@ -26,19 +27,20 @@ class ReadAhead : public ::testing::Test {
   }
 };
 
-// What the walk reads of `path` through a text file, line by line, or
+// What the walk reads of `path` through the file it opens, line by line, or
 // "can't open".
 std::string ReadThrough(const char* path) {
-  TextFile file;
-  if (!OpenTextFile(&file, path)) return "can't open";
+  WalkFile file;
+  if (!OpenWalkFile(&file, path)) return "can't open";
+  TextFile* text = WalkFileLines(&file);
   std::string read;
   for (;;) {
     char* line;
-    if (ReadLine(&file, &line) != LINE_OK) break;
+    if (ReadLine(text, &line) != LINE_OK) break;
     read += line;
     read += "|";
   }
-  CloseTextFile(&file);
+  CloseWalkFile(&file);
   return read;
 }
 

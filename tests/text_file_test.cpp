@@ -13,13 +13,58 @@ using namespace std::string_literals;
 namespace {
 
 // How Lines reads: into its own buffer, or as the scanners do, with a
-// pointer to the text wherever the reader keeps it.
-enum Reader { INTO_BUFFER, POINTED_AT };
+// pointer to the text wherever the reader keeps it; or the bytes held in
+// memory, as the readers ahead look at them (NEXT_IN_MEMORY, which must
+// leave them as they are) and as the walk reads them once it took them.
+enum Reader { INTO_BUFFER, POINTED_AT, NEXT_IN_MEMORY, READ_IN_MEMORY };
+
+// Reads `bytes` from memory with `reader` under the rule `whole` lines or
+// not, and describes every line as Lines does.
+std::vector<std::string> MemoryLines(const std::string& bytes, Reader reader,
+                                     bool whole) {
+  fake::Reset();
+  std::string held = bytes;
+  TextFile file;
+  OpenTextBytes(&file, "f", &held[0], held.size());
+  std::vector<std::string> lines;
+  for (;;) {
+    LineResult result;
+    std::string text;
+    if (reader == NEXT_IN_MEMORY) {
+      Line line;
+      result = NextLine(&file, whole, &line);
+      if (result == LINE_OK) text.assign(line.text, line.length);
+    } else {
+      char* line;
+      result = ReadLine(&file, &line);
+      if (result == LINE_OK) text = line;
+    }
+    if (result == LINE_END) break;
+    if (result == LINE_TOO_LONG) {
+      lines.push_back("TOO LONG");
+      break;
+    }
+    EXPECT_EQ(result, LINE_OK);
+    lines.push_back(text);
+  }
+  EXPECT_EQ(file.lineNumber, static_cast<std::int32_t>(lines.size()))
+      << "every read is counted";
+  if (reader == NEXT_IN_MEMORY) {
+    EXPECT_EQ(held, bytes) << "the bytes are left as they are";
+    EXPECT_EQ(fake::AllocationCount(), 0) << "and no memory taken for them";
+    EXPECT_EQ(fake::Errors(), "") << "nor anything reported";
+  }
+  CloseTextFile(&file);
+  EXPECT_TRUE(fake::Opens().empty()) << "the host is not asked";
+  return lines;
+}
 
 // Reads `bytes` as a text file, `chunk` bytes a host read, and describes
 // every line: its text, or "TOO LONG"; reading stops at the first of those.
 std::vector<std::string> Lines(const std::string& bytes, std::size_t chunk = 0,
                                Reader reader = INTO_BUFFER) {
+  if (reader == NEXT_IN_MEMORY || reader == READ_IN_MEMORY)
+    return MemoryLines(bytes, reader, false);
   fake::Reset();
   fake::SetReadChunk(chunk);
   fake::AddFile("f", bytes);
@@ -50,6 +95,7 @@ std::vector<std::string> Lines(const std::string& bytes, std::size_t chunk = 0,
 std::string X(std::size_t n) { return std::string(n, 'x'); }
 
 using Strings = std::vector<std::string>;
+using Chunks = std::vector<std::size_t>;
 
 struct Case {
   const char* what;
@@ -100,8 +146,11 @@ TEST(TextFile, ReadsLinesUnderTheTextRule) {
   for (const Case& c : cases) {
     Strings after = c.lines;
     after.insert(after.begin(), "p");
-    for (std::size_t chunk : {0, 1, 3, 7, 256}) {
-      for (Reader reader : {INTO_BUFFER, POINTED_AT}) {
+    for (Reader reader :
+         {INTO_BUFFER, POINTED_AT, NEXT_IN_MEMORY, READ_IN_MEMORY}) {
+      // Bytes in memory are never read in pieces.
+      const bool host = reader == INTO_BUFFER || reader == POINTED_AT;
+      for (std::size_t chunk : host ? Chunks{0, 1, 3, 7, 256} : Chunks{0}) {
         EXPECT_EQ(Lines(c.bytes, chunk, reader), c.lines)
             << c.what << ", chunk " << chunk << ", reader " << reader;
         EXPECT_EQ(Lines("p\n" + c.bytes, chunk, reader), after)
@@ -284,6 +333,9 @@ TEST_F(LongLineReading, ReadsLinesOfAnyLengthWhole) {
       EXPECT_EQ(ReadLines(c.bytes, chunk), c.lines)
           << c.what << ", chunk " << chunk;
     }
+    for (Reader reader : {NEXT_IN_MEMORY, READ_IN_MEMORY})
+      EXPECT_EQ(MemoryLines(c.bytes, reader, true), c.lines)
+          << c.what << ", from memory, reader " << reader;
   }
 }
 

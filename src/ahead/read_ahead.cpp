@@ -7,6 +7,7 @@
 #include "host/platform.h"
 #include "text/line_rule.h"
 #include "text/matchers.h"
+#include "text/text_file.h"
 
 #if INCSIFT_THREADS
 
@@ -491,26 +492,25 @@ int AddMet(MetRoom* room, const char* name, std::uint32_t length,
   return 1;
 }
 
-// The include name of the line at `start` up to `end`, as the walk's
-// matcher would cut it from the line's text, into `*nameLength`; or null.
+// The include name of the `length` characters of text at `text`, as the
+// walk's matcher would cut it from the line, into `*nameLength`; or null.
 // Most lines open with something else: they are passed over on their first
-// character that is no blank (a NUL or a CR there ends the text first). A
-// text of `room` characters or more is not looked at: `*unread` says so.
-const char* MatchLine(const char* start, const char* end, std::uint8_t way,
+// character that is no blank. A text of `room` characters or more is not
+// looked at: `*unread` says so.
+const char* MatchLine(const char* text, std::size_t length, std::uint8_t way,
                       char* line, std::size_t room, std::size_t* nameLength,
                       bool* unread) {
-  const char* p = start;
+  const char* p = text;
+  const char* end = text + length;
   while (p < end && IsBlank(*p)) p++;
   if (p == end) return nullptr;
   if ((way & LOOK_ASM) == 0 ? *p != '#' : *p != 'i' && *p != 'I')
     return nullptr;
-  const std::size_t length =
-      TextLength(start, static_cast<std::size_t>(end - start));
   if (length >= room) {
     *unread = true;
     return nullptr;
   }
-  std::memcpy(line, start, length);
+  std::memcpy(line, text, length);
   line[length] = '\0';
   const char* name =
       MatchInclude((way & LOOK_ASM) != 0 ? MATCH_ASM : MATCH_C, line);
@@ -535,7 +535,7 @@ struct Looking {
 // `looking`, and returns a block of those no reader met before (see
 // MetNames), or null when there are none. Where the walk's reading would
 // fail (a line too long), looking ends.
-MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
+MetNames* LookInside(char* bytes, std::size_t length, std::uint8_t way,
                      Looking* looking) {
   MetRoom* room = &looking->met;
   MetRoom* all = &looking->all;
@@ -546,49 +546,19 @@ MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
   char line[LONG_LINE_ROOM];
   const bool longLines = (way & LOOK_LONG_LINES) != 0;
   const std::size_t lineRoom = longLines ? LONG_LINE_ROOM : LINE_BUFFER_SIZE;
-  const char* p = bytes;
-  const char* end =
-      static_cast<const char*>(std::memchr(bytes, CTRL_Z, length));
-  if (end == nullptr) end = bytes + length;
+  // The walk's own reader of lines, which leaves the bytes as they are and
+  // takes nothing for them: the file needs no close.
+  TextFile file;
+  OpenTextBytes(&file, "", bytes, length);
   room->used = sizeof(MetNames);
   std::uint32_t count = 0;
-  while (p < end) {
-    const char* lineEnd;
-    const char* next;
-    std::size_t avail = static_cast<std::size_t>(end - p);
-    if (longLines) {
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', avail));
-      lineEnd = lf != nullptr ? lf : end;
-      next = lf != nullptr ? lf + 1 : end;
-    } else {
-      // A read takes at most LINE_BUFFER_SIZE - 1 characters.
-      const std::size_t reach = LINE_BUFFER_SIZE - 1;
-      std::size_t want = avail < reach ? avail : reach;
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', want));
-      if (lf != nullptr) {
-        lineEnd = lf;
-        next = lf + 1;
-      } else if (want < reach) {
-        lineEnd = next = end;
-      } else if (p[reach - 1] == '\r' && avail > reach && p[reach] == '\n') {
-        lineEnd = p + reach - 1;  // a CR LF pair that arrives as the LF
-        next = p + reach + 1;
-      } else {
-        // A full read without its LF: cut at a CR before any NUL, and the
-        // rest of the line read as the next; without such a CR the line is
-        // too long and the walk's reading fails.
-        lineEnd = next = p + reach;
-        std::size_t text = TextLength(p, reach);
-        if (text == reach || p[text] != '\r') {
-          looking->whole = false;
-          break;
-        }
-      }
-    }
+  Line read;
+  LineResult result;
+  while ((result = NextLine(&file, longLines, &read)) == LINE_OK) {
     std::size_t nameLength;
     bool unread = false;
-    const char* name =
-        MatchLine(p, lineEnd, way, line, lineRoom, &nameLength, &unread);
+    const char* name = MatchLine(read.text, read.length, way, line, lineRoom,
+                                 &nameLength, &unread);
     if (unread) looking->whole = false;
     if (name != nullptr && looking->whole) {
       if (RoomFor(all, nameLength + 1)) {
@@ -609,8 +579,9 @@ MetNames* LookInside(const char* bytes, std::size_t length, std::uint8_t way,
         count++;
       }
     }
-    p = next;
   }
+  // Where the walk's reading would fail (a line too long), looking ends.
+  if (result != LINE_OK && result != LINE_END) looking->whole = false;
   if (count == 0) return nullptr;
   MetNames* names = static_cast<MetNames*>(std::malloc(room->used));
   if (names == nullptr) return nullptr;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ahead/read_ahead.h"
 #include "base/messages.h"
 #include "base/settings.h"
 #include "base/source_kinds.h"
@@ -16,6 +15,7 @@
 #include "walk/file_slots.h"
 #include "walk/rule_writer.h"
 #include "walk/scanner.h"
+#include "walk/walk_reads.h"
 
 #ifndef INCSIFT_VERSION
 #error "the build defines INCSIFT_VERSION, the project's version"
@@ -136,9 +136,8 @@ void FeedSources(int argc, char** argv, int current, Feeding* feeding) {
     }
     const SourceKind* kind = FindSourceKind(argument);
     if (kind == nullptr) continue;
-    ReadAheadWay way = ReadAheadWayFor(ScannerMatcher(kind));
-    if (feeding->lastSetting > current) way.exact = false;
-    ReadAheadSource(argument, way);
+    WalkWillScan(argument, ScannerMatcher(kind),
+                 feeding->lastSetting <= current);
   }
 }
 
@@ -150,28 +149,29 @@ int ProcessResponseFile(const char* name) {
     return 0;
   }
   FoundName found;
-  TextFile file;
+  WalkFile file;
   if (!FindName(name, &found)) {
     ReleaseFoundName(&found);
     return 0;
   }
-  if (!OpenTextFile(&file, found.path)) {
+  if (!OpenWalkFile(&file, found.path)) {
     ReportCantOpen(found.path);
     ReleaseFoundName(&found);
     return 0;
   }
   State.responseDepth++;
   int result = 1;
+  TextFile* text = WalkFileLines(&file);
   for (;;) {
     char* line;
-    LineResult read = ReadLine(&file, &line);
+    LineResult read = ReadLine(text, &line);
     if (read == LINE_END) break;
     if (read != LINE_OK || !ProcessArgument(line)) {
       result = 0;
       break;
     }
   }
-  CloseTextFile(&file);
+  CloseWalkFile(&file);
   State.responseDepth--;
   ReleaseFoundName(&found);
   return result;
@@ -452,14 +452,14 @@ int RunArguments(int argc, char** argv) {
     return 1;
   }
   if (!InitFileSlots()) return 1;
-  StartReadAhead(ThreadsForRun(argc, argv));
+  StartWalkReads(ThreadsForRun(argc, argv));
   int status = 0;
   Feeding feeding = {1, 0};
   for (int i = 1; i < argc && status == 0 && !State.runFinished; i++) {
     FeedSources(argc, argv, i, &feeding);
     if (!ProcessArgument(argv[i]) && !State.runFinished) status = 1;
   }
-  StopReadAhead();
+  StopWalkReads();
   if (status == 0 && !State.runFinished && DependRule) {
     if (State.outputPath == nullptr) {
       ReportDependRuleWithoutOutput();

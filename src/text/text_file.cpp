@@ -17,6 +17,19 @@ std::size_t FindFromNext(const TextFile* file, char c) {
                           : file->end;
 }
 
+// Where the text of the read at `next` ends, for a read whose raw bytes
+// before its line end stop at `limit`: at the first NUL or CR, or `limit`.
+// Most blocks hold no NUL, and a file from Unix no CR: their places are
+// known for the block.
+std::size_t TextEnd(TextFile* file, std::size_t limit) {
+  if (file->nul < file->next) file->nul = FindFromNext(file, '\0');
+  if (file->cr < file->next) file->cr = FindFromNext(file, '\r');
+  std::size_t text = limit;
+  if (file->nul < text) text = file->nul;
+  if (file->cr < text) text = file->cr;
+  return text;
+}
+
 // Takes the block that a read of `count` bytes delivered. Returns 0 when
 // there is no more data. The data ends at the first Ctrl-Z, before CR LF
 // pairs are folded, so a block never holds one beyond `end`.
@@ -46,23 +59,9 @@ int TakeBlock(TextFile* file, long count) {
   return 1;
 }
 
-// Takes the next block of a file read ahead, as a read of it would deliver
-// it. The end of its bytes is the end of the file: the host is not asked.
-int TakeAheadBlock(TextFile* file) {
-  std::size_t count = file->ahead.length - file->aheadTaken;
-  if (count > TEXT_BLOCK_SIZE) count = TEXT_BLOCK_SIZE;
-  std::memcpy(file->block, file->ahead.bytes + file->aheadTaken, count);
-  file->aheadTaken += count;
-  file->asked = 1;
-  int more = TakeBlock(file, static_cast<long>(count));
-  if (file->aheadTaken == file->ahead.length) file->ended = 1;
-  return more;
-}
-
 // Fetches the next block. Returns 0 when there is no more data.
 int Refill(TextFile* file) {
   if (file->ended) return 0;
-  if (file->handle < 0) return TakeAheadBlock(file);
   return TakeBlock(file,
                    PlatformRead(file->handle, file->block, TEXT_BLOCK_SIZE));
 }
@@ -110,19 +109,35 @@ int GrowLine(TextFile* file) {
   return 1;
 }
 
-// A whole line, however long. What StripLineEnd would cut away (from the
-// first CR or NUL on) is read past without being kept, so that memory
-// follows the text of the longest line, not its length. Up to the LF that
-// ends the line the raw bytes are the characters: a CR in front of it would
-// fold into it, but the text ends at that CR all the same.
-LineResult ReadWholeLine(TextFile* file, char** line) {
-  char* text = file->wide != nullptr ? file->wide : file->line;
-  std::size_t size = file->wide != nullptr ? file->wideSize : LINE_BUFFER_SIZE;
+// The buffer that keeps a whole line, and its size.
+inline char* Kept(TextFile* file) {
+  return file->wide != nullptr ? file->wide : file->line;
+}
+inline std::size_t KeptRoom(TextFile* file) {
+  return file->wide != nullptr ? file->wideSize : LINE_BUFFER_SIZE;
+}
+
+// Appends the `take` characters at `start` to the `kept` characters of a
+// whole line, growing its buffer as they need with room for a NUL behind.
+// Returns 0 when the memory is not there.
+int Keep(TextFile* file, std::size_t kept, const char* start,
+         std::size_t take) {
+  while (kept + take + 1 > KeptRoom(file)) {
+    if (!GrowLine(file)) return 0;
+  }
+  std::memcpy(Kept(file) + kept, start, take);
+  return 1;
+}
+
+// A whole line that runs across the host's reads. What StripLineEnd would
+// cut away (from the first CR or NUL on) is read past without being kept,
+// so that memory follows the text of the longest line, not its length. Up
+// to the LF that ends the line the raw bytes are the characters: a CR in
+// front of it would fold into it, but the text ends at that CR all the same.
+LineResult ReadWholeLineAcross(TextFile* file, Line* line) {
   std::size_t kept = 0;
   bool keeping = true;
-  bool any = false;
   while (HaveData(file)) {
-    any = true;
     const char* start = file->block + file->next;
     std::size_t available = file->end - file->next;
     const char* lf =
@@ -131,15 +146,7 @@ LineResult ReadWholeLine(TextFile* file, char** line) {
         lf != nullptr ? static_cast<std::size_t>(lf - start) : available;
     if (keeping) {
       std::size_t take = TextLength(start, before);
-      while (kept + take + 1 > size) {
-        if (!GrowLine(file)) {
-          ReportOutOfMemory();
-          return LINE_NO_MEMORY;
-        }
-        text = file->wide;
-        size = file->wideSize;
-      }
-      std::memcpy(text + kept, start, take);
+      if (!Keep(file, kept, start, take)) return LINE_NO_MEMORY;
       kept += take;
       if (take < before) keeping = false;
     }
@@ -149,18 +156,35 @@ LineResult ReadWholeLine(TextFile* file, char** line) {
       break;
     }
   }
-  if (!any) return LINE_END;
-  text[kept] = '\0';
+  Kept(file)[kept] = '\0';
   file->lineNumber++;
-  *line = text;
+  *line = Line{Kept(file), kept, true};
   return LINE_OK;
 }
 
-}  // namespace
+// A whole line: where its LF, or the end of the data, is in the block, its
+// text where it stands.
+LineResult NextWholeLine(TextFile* file, Line* line) {
+  char* start = file->block + file->next;
+  const std::size_t available = file->end - file->next;
+  const char* lf =
+      static_cast<const char*>(std::memchr(start, '\n', available));
+  if (lf == nullptr && !file->ended) return ReadWholeLineAcross(file, line);
+  const std::size_t before =
+      lf != nullptr ? static_cast<std::size_t>(lf - start) : available;
+  const std::size_t text = TextEnd(file, file->next + before) - file->next;
+  file->next += lf != nullptr ? before + 1 : before;
+  file->lineNumber++;
+  *line = Line{start, text, text < before || lf != nullptr};
+  return LINE_OK;
+}
 
-int OpenTextFile(TextFile* file, const char* path) {
+// Every file begins with nothing taken, in its own block.
+void BeginTextFile(TextFile* file, const char* path) {
   file->path = path;
   file->lineNumber = 0;
+  file->handle = -1;
+  file->block = file->own;
   file->next = 0;
   file->end = 0;
   file->nul = 0;
@@ -170,14 +194,12 @@ int OpenTextFile(TextFile* file, const char* path) {
   file->total = 0;
   file->wide = nullptr;
   file->wideSize = 0;
-  file->aheadTaken = 0;
-  if (TakeReadAhead(path, &file->ahead)) {
-    // Its first block is taken with its first line: the walk may take only
-    // the names met in it.
-    file->handle = -1;
-    return 1;
-  }
-  file->ahead = AheadBytes{};
+}
+
+}  // namespace
+
+int OpenTextFile(TextFile* file, const char* path) {
+  BeginTextFile(file, path);
   file->handle = PlatformOpen(path);
   if (file->handle < 0) return 0;
   // The first block is read here: a directory may open, and only its first
@@ -192,11 +214,26 @@ int OpenTextFile(TextFile* file, const char* path) {
   return 1;
 }
 
+void OpenTextBytes(TextFile* file, const char* path, char* bytes,
+                   std::size_t length) {
+  BeginTextFile(file, path);
+  // The bytes are one block that holds all the data: the end of the file is
+  // where they end, or at their first Ctrl-Z.
+  file->block = bytes;
+  const void* stop = std::memchr(bytes, CTRL_Z, length);
+  file->end =
+      stop != nullptr
+          ? static_cast<std::size_t>(static_cast<const char*>(stop) - bytes)
+          : length;
+  file->total = static_cast<long>(length);
+  file->ended = 1;
+  file->asked = 1;
+  file->nul = FindFromNext(file, '\0');
+  file->cr = FindFromNext(file, '\r');
+}
+
 void CloseTextFile(TextFile* file) {
-  if (file->handle >= 0)
-    PlatformClose(file->handle);
-  else if (file->ahead.bytes != nullptr)
-    ReleaseReadAhead(&file->ahead);
+  if (file->handle >= 0) PlatformClose(file->handle);
   file->handle = -1;
   PlatformRelease(file->wide);
   file->wide = nullptr;
@@ -241,48 +278,75 @@ LineResult ReadTextLine(TextFile* file, char* line) {
   return filled && !found ? LINE_TOO_LONG : LINE_OK;
 }
 
-namespace {
-
-// ReadTextLine, counting the reads: a line too long is reported, with the
-// file's name and the line's number, before LINE_TOO_LONG is returned.
-LineResult ReadCountedLine(TextFile* file, char* line) {
-  LineResult result = ReadTextLine(file, line);
-  if (result == LINE_END) return result;
+LineResult NextLine(TextFile* file, bool whole, Line* line) {
+  if (!HaveData(file)) return LINE_END;
+  if (whole) return NextWholeLine(file, line);
+  // A read whose end the block shows is taken where it stands: one whose LF
+  // is within its reach, or that takes all it may from the block.
+  const std::size_t reach = LINE_BUFFER_SIZE - 1;
+  char* start = file->block + file->next;
+  const std::size_t available = file->end - file->next;
+  const std::size_t want = available < reach ? available : reach;
+  const char* lf = static_cast<const char*>(std::memchr(start, '\n', want));
+  std::size_t taken;  // raw bytes
+  std::size_t limit;  // where the text ends at the latest
+  bool lineEnd = true;
+  if (lf != nullptr) {
+    limit = static_cast<std::size_t>(lf - start);
+    taken = limit + 1;
+  } else if (available > reach && start[reach - 1] == '\r' &&
+             start[reach] == '\n') {
+    // The last character the read has room for is the CR of a pair, which
+    // arrives as the LF: the line fits.
+    limit = reach - 1;
+    taken = reach + 1;
+  } else if (available > reach || file->ended) {
+    limit = taken = want;
+    lineEnd = false;
+  } else {
+    // The read runs across the host's reads: it is put together in the
+    // file's buffer.
+    LineResult result = ReadTextLine(file, file->line);
+    if (result == LINE_END) return result;
+    file->lineNumber++;
+    *line = Line{file->line, std::strlen(file->line), true};
+    return result;
+  }
+  const std::size_t text = TextEnd(file, file->next + limit) - file->next;
+  file->next += taken;
   file->lineNumber++;
-  if (result == LINE_TOO_LONG)
-    ReportLineTooLong(file->path, static_cast<long>(file->lineNumber));
-  return result;
+  *line = Line{start, text, text < taken};
+  // A read that filled the buffer is a line too long unless a CR stands in
+  // it before any NUL.
+  if (!lineEnd && taken == reach && !(text < taken && start[text] == '\r'))
+    return LINE_TOO_LONG;
+  return LINE_OK;
 }
 
-}  // namespace
-
-LineResult ReadLine(TextFile* file, char** line) {
-  if (LongLines) return ReadWholeLine(file, line);
-  // A line whose LF is in the block, within the reach of one read, is the
-  // text that a read into the buffer would give, cut where it would be
-  // cut: it is taken where it stands.
-  if (HaveData(file)) {
-    char* start = file->block + file->next;
-    std::size_t want = file->end - file->next;
-    if (want > LINE_BUFFER_SIZE - 1) want = LINE_BUFFER_SIZE - 1;
-    char* lf = static_cast<char*>(std::memchr(start, '\n', want));
-    if (lf != nullptr) {
-      // The text ends at the first NUL, CR or LF. Most blocks hold no NUL,
-      // and a file from Unix no CR: their places are known for the block.
-      if (file->nul < file->next) file->nul = FindFromNext(file, '\0');
-      if (file->cr < file->next) file->cr = FindFromNext(file, '\r');
-      std::size_t text = static_cast<std::size_t>(lf - file->block);
-      if (file->nul < text) text = file->nul;
-      if (file->cr < text) text = file->cr;
-      file->block[text] = '\0';
-      file->next += static_cast<std::size_t>(lf - start) + 1;
-      file->lineNumber++;
-      *line = start;
-      return LINE_OK;
+LineResult ReadLine(TextFile* file, char** text) {
+  const bool whole = LongLines != 0;
+  Line line;
+  LineResult result = NextLine(file, whole, &line);
+  if (result == LINE_TOO_LONG)
+    ReportLineTooLong(file->path, static_cast<long>(file->lineNumber));
+  if (result == LINE_OK && whole && line.text != Kept(file)) {
+    // A whole line is kept in the file's own buffer.
+    if (Keep(file, 0, line.text, line.length)) {
+      line.text = Kept(file);
+      line.cut = true;
+    } else {
+      result = LINE_NO_MEMORY;
     }
   }
-  *line = file->line;
-  return ReadCountedLine(file, file->line);
+  if (result == LINE_NO_MEMORY) ReportOutOfMemory();
+  if (result != LINE_OK) return result;
+  if (!line.cut) {
+    std::memcpy(file->line, line.text, line.length);
+    line.text = file->line;
+  }
+  line.text[line.length] = '\0';
+  *text = line.text;
+  return LINE_OK;
 }
 
 int StripLineEnd(char* line) { return CutLine(line, std::strlen(line)); }

@@ -6,11 +6,11 @@
 #include "base/settings.h"
 #include "names/dos_names.h"
 #include "names/include_dirs.h"
-#include "text/text_file.h"
 #include "walk/extra_rules.h"
 #include "walk/file_slots.h"
 #include "walk/kept_readings.h"
 #include "walk/name_numbers.h"
+#include "walk/walk_reads.h"
 
 namespace {
 
@@ -37,9 +37,6 @@ struct FileScans {
 
 FileScans State;
 
-// Whether a name as written may be listed as another.
-inline bool Finding() { return DosNames || IncludeDirCount != 0; }
-
 // Forgets the found names when the settings they were found under have
 // changed since.
 void KeepFoundNames() {
@@ -48,6 +45,16 @@ void KeepFoundNames() {
     return;
   ForgetFoundNumbers();
   State.foundFor = {DosNames, IncludeDirCount};
+}
+
+// Numbers `name` as NumberName does. A name new to the run is about to be
+// listed, and its file read.
+int NumberListed(const char* name, std::uint32_t* number) {
+  const std::uint32_t known = NumberedCount();
+  if (!NumberName(name, number)) return 0;
+  if (*number == known)
+    WalkListsName(NumberedNames[*number].text, NumberedNames[*number].length);
+  return 1;
 }
 
 enum ReadResult {
@@ -67,7 +74,7 @@ int AddWritten(std::uint32_t number) {
       if (!FindInclude(NumberedNames[number].text, &found)) return 0;
       std::uint32_t numberFound;
       int result = 1;
-      if (NumberName(found.path, &numberFound))
+      if (NumberListed(found.path, &numberFound))
         FoundNumbers[number] = numberFound + 1;
       else
         result = AddFileSlot(found.path);
@@ -90,7 +97,7 @@ int AddByText(const char* written) {
 // One include name that a reading met, recorded as the reading's yield.
 int AddInclude(const char* name, Recording* recording) {
   std::uint32_t number;
-  if (!NumberName(name, &number)) {
+  if (!NumberListed(name, &number)) {
     LoseYield(recording);
     return AddByText(name);
   }
@@ -103,8 +110,8 @@ int AddInclude(const char* name, Recording* recording) {
 // opened fails; otherwise it is a warning.
 ReadResult ReadFile(const char* path, int nested, Matcher matcher,
                     Recording* recording) {
-  TextFile file;
-  if (!OpenTextFile(&file, path)) {
+  WalkFile file;
+  if (!OpenWalkFile(&file, path)) {
     if (nested) {
       WarnCantOpen(path);
       return NoteMissingFile(path) ? READ_GONE : READ_FAILED;
@@ -115,18 +122,19 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher,
   ReadResult result = READ_DONE;
   const char* names;
   std::uint32_t count;
-  if (TakenNames(&file.ahead, ReadAheadWayFor(matcher), &names, &count)) {
+  if (WalkFileNames(&file, matcher, &names, &count)) {
     // The names a reader met in the file, as this loop would meet them.
     for (std::uint32_t i = 0; i < count && result == READ_DONE; i++) {
       if (!AddInclude(names, recording)) result = READ_FAILED;
       names += std::strlen(names) + 1;
     }
-    CloseTextFile(&file);
+    CloseWalkFile(&file);
     return result;
   }
+  TextFile* text = WalkFileLines(&file);
   for (;;) {
     char* line;
-    LineResult read = ReadLine(&file, &line);
+    LineResult read = ReadLine(text, &line);
     if (read == LINE_END) break;
     if (read != LINE_OK) {
       result = READ_FAILED;
@@ -138,7 +146,7 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher,
       break;
     }
   }
-  CloseTextFile(&file);
+  CloseWalkFile(&file);
   return result;
 }
 
@@ -217,7 +225,7 @@ int ScanNamed(const char* written, int nested, Matcher matcher) {
   FoundName found;
   if (!FindName(written, &found)) return 0;
   std::uint32_t number;
-  int result = NumberName(found.path, &number)
+  int result = NumberListed(found.path, &number)
                    ? Scan(number, found.path, nested, matcher)
                    : ReadUnkept(found.path, nested, matcher);
   ReleaseFoundName(&found);
@@ -226,12 +234,8 @@ int ScanNamed(const char* written, int nested, Matcher matcher) {
 
 }  // namespace
 
-ReadAheadWay ReadAheadWayFor(Matcher matcher) {
-  return ReadAheadWay{!Finding(), matcher, LongLines != 0};
-}
-
 int ScanSourceFile(const char* path, Matcher matcher) {
-  ReadAheadClosure(ReadAheadWayFor(matcher));
+  WalkBeginsClosure(matcher);
   return ScanNamed(path, 0, matcher);
 }
 

@@ -14,12 +14,7 @@
 
 #include <cstdint>
 
-#include "ahead/read_ahead.h"
 #include "text/matchers.h"
-
-// How a file read with `matcher` under today's settings is to be read
-// ahead: exactly, unless a name met may be listed as another.
-ReadAheadWay ReadAheadWayFor(Matcher matcher);
 
 // Adds the includes of the top-level source `path` to the list, which was
 // just cleared for it. A source that cannot be opened fails. Returns the

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ahead/read_ahead.h"
 #include "base/hash_table.h"
 #include "walk/memo_heap.h"
 
@@ -114,10 +113,10 @@ int NumberName(const char* name, std::uint32_t* number) {
   FoundNumbers[count] = 0;
   TablePut(&State.table, hash, State.count);
   *number = State.count++;
-  // A name new to the run is about to be listed, and its file read.
-  ReadAheadInclude(text, length);
   return 1;
 }
+
+std::uint32_t NumberedCount() { return State.count; }
 
 void ForgetFoundNumbers() {
   if (State.count != 0)

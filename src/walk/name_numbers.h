@@ -28,6 +28,9 @@ void ForgetFoundNumbers();
 // Returns 0 when the memory is out, with nothing changed.
 int NumberName(const char* name, std::uint32_t* number);
 
+// How many names are numbered: a name numbered anew gets this number.
+std::uint32_t NumberedCount();
+
 // Forgets every name and releases the memory. The list must not hold
 // numbered names then.
 void ReleaseNameNumbers();

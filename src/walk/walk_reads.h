@@ -1,0 +1,63 @@
+// The files the walk reads: the one way into reading ahead (read_ahead.h),
+// which only this module calls. The walk says what it will read (the
+// sources to come, the way of each closure, the names it lists) and opens
+// every file it reads here: from the bytes a reader read ahead where they
+// are there, else from the host, through the one reader of lines
+// (text_file.h) either way.
+#ifndef INCSIFT_WALK_READS_H
+#define INCSIFT_WALK_READS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ahead/read_ahead.h"
+#include "text/matchers.h"
+#include "text/text_file.h"
+
+// Starts reading ahead for a run of `threads` threads (--jobs), and stops
+// it, freeing what was read and not taken. Files opened here must be
+// closed before the stop.
+void StartWalkReads(int threads);
+void StopWalkReads();
+
+// Whether a name as written may be listed as another: with --dos-names or
+// search directories.
+bool Finding();
+
+// The source `path` that the walk will scan with `matcher`, in the order
+// the walk will come to it; `settled` when the settings in force then are
+// those in force now, so that it can be read the way it will be.
+void WalkWillScan(const char* path, Matcher matcher, bool settled);
+
+// The closure of a source begins, its files read with `matcher`.
+void WalkBeginsClosure(Matcher matcher);
+
+// The walk lists a name new to the run, of `length` bytes, and will read
+// its file unless it was read before.
+void WalkListsName(const char* name, std::size_t length);
+
+// A file the walk reads: the bytes read ahead that it is read from, if
+// any, and its lines, once they are asked for.
+struct WalkFile {
+  AheadBytes ahead;
+  bool opened;  // whether `text` is open
+  TextFile text;
+};
+
+// Opens `path` as OpenTextFile does, with its bytes from a reader where one
+// read them. Returns 1, or 0 when it cannot be opened; reports nothing.
+int OpenWalkFile(WalkFile* file, const char* path);
+
+// The names of the include lines of the file, as reading its lines with
+// `matcher` would meet them, where a reader met them all: returns 1 and
+// points `*names` at the first of `*count`, each ended by a NUL and
+// followed by the next; or 0 when the walk is to read the lines.
+int WalkFileNames(const WalkFile* file, Matcher matcher, const char** names,
+                  std::uint32_t* count);
+
+// The file's lines, for ReadLine; bytes read ahead are looked at only here.
+TextFile* WalkFileLines(WalkFile* file);
+
+void CloseWalkFile(WalkFile* file);
+
+#endif
