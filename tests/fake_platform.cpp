@@ -98,18 +98,18 @@ const unsigned char GUARD_BYTE = 0xFD;
 const unsigned char FRESH_BYTE = 0xCD;
 const unsigned char FREED_BYTE = 0xDD;
 
-struct Heap {
+struct TestHeap {
   const char* name;
   std::map<void*, std::size_t> live;  // block, size
   std::deque<std::pair<void*, std::size_t>> held;
   std::size_t heldBytes = 0;
 };
 
-Heap ListHeap{"the list's heap", {}, {}, 0};
-Heap MemoHeap{"the memo's heap", {}, {}, 0};
+TestHeap ListHeap{"the list's heap", {}, {}, 0};
+TestHeap MemoHeap{"the memo's heap", {}, {}, 0};
 std::string Damage;
 
-void CheckGuard(const Heap& heap, const void* block, std::size_t size) {
+void CheckGuard(const TestHeap& heap, const void* block, std::size_t size) {
   const unsigned char* guard = static_cast<const unsigned char*>(block) + size;
   for (std::size_t i = 0; i < GUARD; i++) {
     if (guard[i] != GUARD_BYTE) {
@@ -120,7 +120,7 @@ void CheckGuard(const Heap& heap, const void* block, std::size_t size) {
   }
 }
 
-void* Take(Heap* heap, std::size_t size) {
+void* Take(TestHeap* heap, std::size_t size) {
   unsigned char* block = static_cast<unsigned char*>(std::malloc(size + GUARD));
   if (block == nullptr) return nullptr;
   std::memset(block, FRESH_BYTE, size);
@@ -129,7 +129,7 @@ void* Take(Heap* heap, std::size_t size) {
   return block;
 }
 
-void Drop(Heap* heap, void* block) {
+void Drop(TestHeap* heap, void* block) {
   auto found = heap->live.find(block);
   if (found == heap->live.end()) {
     Damage += std::string(heap->name) +
@@ -156,7 +156,7 @@ void Drop(Heap* heap, void* block) {
 #endif
 }
 
-void* Move(Heap* heap, void* block, std::size_t size) {
+void* Move(TestHeap* heap, void* block, std::size_t size) {
   if (block == nullptr) return Take(heap, size);
   auto found = heap->live.find(block);
   if (found == heap->live.end()) {
@@ -305,7 +305,7 @@ void FailMemoAllocation(int nth, bool after) {
 long MemoAllocationCount() { return MemoAllocations; }
 long MemoLiveBlocks() { return static_cast<long>(MemoHeap.live.size()); }
 std::string HeapDamage() {
-  for (const Heap* heap : {&ListHeap, &MemoHeap})
+  for (const TestHeap* heap : {&ListHeap, &MemoHeap})
     for (const auto& block : heap->live)
       CheckGuard(*heap, block.first, block.second);
   std::string damage = Damage;

@@ -1,7 +1,7 @@
 // An open-addressing table of numbers, each held under a 32-bit hash at the
-// first free place from its hash's home on: the one table behind the memo's
-// names and the directory listings. Its memory is its owner's, who
-// allocates the places from its own heap.
+// first free place from its hash's home on: the one table behind the name
+// tables (name_table.h) and the directory listings. Its memory is its
+// owner's, who allocates the places from its own heap.
 #ifndef INCSIFT_HASH_TABLE_H
 #define INCSIFT_HASH_TABLE_H
 

@@ -2,13 +2,22 @@
 
 #include "host/platform.h"
 
-int ReserveArray(void** block, std::size_t* capacity, std::size_t count,
-                 std::size_t size) {
-  if (count <= *capacity) return 1;
-  std::size_t grown = *capacity < 16 ? 16 : *capacity;
+namespace {
+
+void* ProgramResize(void* block, std::size_t size) {
+  return block == nullptr ? PlatformAllocate(size)
+                          : PlatformResize(block, size);
+}
+
+}  // namespace
+
+const Heap PROGRAM_HEAP = {ProgramResize, PlatformRelease};
+
+int GrowArray(const Heap& heap, void** block, std::size_t* capacity,
+              std::size_t count, std::size_t size, std::size_t first) {
+  std::size_t grown = *capacity < first ? first : *capacity;
   while (grown < count) grown *= 2;
-  void* moved = *block == nullptr ? PlatformAllocate(grown * size)
-                                  : PlatformResize(*block, grown * size);
+  void* moved = heap.resize(*block, grown * size);
   if (moved == nullptr) return 0;
   *block = moved;
   *capacity = grown;

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "base/heap_arrays.h"
+
 // Resizes `block` (null: allocates) to `size` bytes. Returns the block,
 // which may have moved, or null with the old block as it was.
 void* MemoResize(void* block, std::size_t size);
@@ -16,19 +18,15 @@ void* MemoResize(void* block, std::size_t size);
 // Releases `block`; null is allowed.
 void MemoRelease(void* block);
 
+// The memo's heap, as the memo's modules pass it on.
+inline const Heap MEMO_HEAP = {MemoResize, MemoRelease};
+
 // Makes room for `count` elements of `size` bytes in `*block`, which holds
 // `*capacity` of them, doubling it from 64 on. Returns 0 when the memory is
 // not there, with the block as it was.
 inline int MemoReserve(void** block, std::size_t* capacity, std::size_t count,
                        std::size_t size) {
-  if (count <= *capacity) return 1;
-  std::size_t grown = *capacity < 64 ? 64 : *capacity;
-  while (grown < count) grown *= 2;
-  void* moved = MemoResize(*block, grown * size);
-  if (moved == nullptr) return 0;
-  *block = moved;
-  *capacity = grown;
-  return 1;
+  return ReserveOn(MEMO_HEAP, block, capacity, count, size, 64);
 }
 
 #endif
