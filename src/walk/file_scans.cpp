@@ -52,8 +52,10 @@ void KeepFoundNames() {
 int NumberListed(const char* name, std::uint32_t* number) {
   const std::uint32_t known = NumberedCount();
   if (!NumberName(name, number)) return 0;
-  if (*number == known)
-    WalkListsName(NumberedNames[*number].text, NumberedNames[*number].length);
+  if (*number == known) {
+    const NumberedName& named = NumberedNames()[*number];
+    WalkListsName(named.text, named.length);
+  }
   return 1;
 }
 
@@ -69,21 +71,21 @@ enum ReadResult {
 // text.
 int AddWritten(std::uint32_t number) {
   if (Finding()) {
-    if (FoundNumbers[number] == 0) {
+    if (FoundNumbers()[number] == 0) {
       FoundName found;
-      if (!FindInclude(NumberedNames[number].text, &found)) return 0;
+      if (!FindInclude(NumberedNames()[number].text, &found)) return 0;
       std::uint32_t numberFound;
       int result = 1;
       if (NumberListed(found.path, &numberFound))
-        FoundNumbers[number] = numberFound + 1;
+        RecordFoundNumber(number, numberFound);
       else
         result = AddFileSlot(found.path);
       ReleaseFoundName(&found);
-      if (FoundNumbers[number] == 0) return result;
+      if (FoundNumbers()[number] == 0) return result;
     }
-    number = FoundNumbers[number] - 1;
+    number = FoundNumbers()[number] - 1;
   }
-  return AddNumberedSlots(&number, 1, NumberedNames);
+  return AddNumberedSlots(&number, 1, NumberedNames());
 }
 
 // The name `written` by its text, as it is found.
@@ -160,11 +162,11 @@ int ReplayFound(Kept kept) {
   std::uint32_t found[PIECE];
   std::size_t i = 0;
   while (i < kept.count) {
+    const std::uint32_t* const numbers = FoundNumbers();
     std::size_t mapped = 0;
-    for (; i < kept.count && mapped < PIECE && FoundNumbers[yields[i]] != 0;
-         i++)
-      found[mapped++] = FoundNumbers[yields[i]] - 1;
-    if (!AddNumberedSlots(found, mapped, NumberedNames)) return 0;
+    for (; i < kept.count && mapped < PIECE && numbers[yields[i]] != 0; i++)
+      found[mapped++] = numbers[yields[i]] - 1;
+    if (!AddNumberedSlots(found, mapped, NumberedNames())) return 0;
     if (mapped < PIECE && i < kept.count && !AddWritten(yields[i++])) return 0;
   }
   return 1;
@@ -176,7 +178,7 @@ int ReplayFound(Kept kept) {
 inline int Replay(Kept kept, bool finding) {
   if (kept.count == 0) return 1;
   if (finding) return ReplayFound(kept);
-  return AddNumberedSlots(KeptYields(kept), kept.count, NumberedNames);
+  return AddNumberedSlots(KeptYields(kept), kept.count, NumberedNames());
 }
 
 // Reads `path`, whose name has no number: nothing of it can be kept.
@@ -272,7 +274,7 @@ int ScanListedFiles(Matcher matcher) {
       runs[count++] = NumberedRun{KeptYields(kept), kept.count};
     }
     if (count != 0) {
-      if (!AddNumberedRuns(runs, count, NumberedNames)) return 0;
+      if (!AddNumberedRuns(runs, count, NumberedNames())) return 0;
       continue;
     }
     if (slot == held) return 1;

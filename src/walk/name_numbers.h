@@ -10,16 +10,20 @@
 
 #include "walk/file_slots.h"
 
-// The names by number, as the list takes them: NumberedNames[number] for a
-// number that NumberName gave. The array moves when a name is numbered; the
-// texts never do, until ReleaseNameNumbers.
-extern NumberedName* NumberedNames;
+// The names by number, as the list takes them: NumberedNames()[number] for
+// a number that NumberName gave. The array moves when a name is numbered;
+// the texts never do, until ReleaseNameNumbers. The list writes only the
+// mark it keeps in each (NumberedName).
+NumberedName* NumberedNames();
 
 // For --dos-names and the search directories, by number: the number of the
 // name found for that name as written, plus 1; 0 while it has not been
-// looked up. The owner of the look-up (file_scans) sets it. Moves as
-// NumberedNames does.
-extern std::uint32_t* FoundNumbers;
+// looked up (RecordFoundNumber). Moves as NumberedNames does.
+const std::uint32_t* FoundNumbers();
+
+// Records `found` as the number of the name found for the name numbered
+// `number`.
+void RecordFoundNumber(std::uint32_t number, std::uint32_t found);
 
 // Sets every entry of FoundNumbers to 0: not looked up.
 void ForgetFoundNumbers();
