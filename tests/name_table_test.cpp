@@ -32,7 +32,7 @@ class Names : public ::testing::Test {
     return Add(name, NameHash(name.data(), name.size()));
   }
   std::uint32_t Find(const std::string& name, std::uint32_t hash) const {
-    return FindName(names_, name.data(), name.size(), hash);
+    return LookUpName(names_, name.data(), name.size(), hash);
   }
   std::uint32_t Find(const std::string& name) const {
     return Find(name, NameHash(name.data(), name.size()));

@@ -83,8 +83,8 @@ const std::uint32_t NO_NAME = TABLE_NONE;
 
 // The number of the `length` bytes at `name`, whose NameHash is `hash`, or
 // NO_NAME.
-inline std::uint32_t FindName(const NameTable& names, const char* name,
-                              std::size_t length, std::uint32_t hash) {
+inline std::uint32_t LookUpName(const NameTable& names, const char* name,
+                                std::size_t length, std::uint32_t hash) {
   TableSearch search = BeginSearch(names.table, hash);
   for (std::uint32_t held;
        (held = NextFound(names.table, &search)) != TABLE_NONE;)

@@ -3,110 +3,46 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/hash_table.h"
-#include "base/heap_arrays.h"
 #include "base/messages.h"
+#include "base/name_table.h"
 #include "base/settings.h"
-#include "host/platform.h"
 #include "names/dos_names.h"
 #include "walk/file_slots.h"
 
 namespace {
 
-// Distinct names in the order first added. The texts are kept in chunks
-// that never move, so that `names` can point into them; the table finds a
-// name by its hash.
-struct NameSet {
-  char** names = nullptr;
-  std::uint32_t* lengths = nullptr;
-  std::size_t count = 0, capacity = 0, lengthCapacity = 0;
-  HashTable table = {};  // each name's index under its hash
-  char** chunks = nullptr;
-  std::size_t chunkCount = 0, chunkCapacity = 0;
-  std::size_t chunkUsed = 0, chunkSize = 0;  // of the last chunk
+// The places each table begins with, and the size of its chunks of texts.
+const std::size_t FIRST_TABLE_SIZE = 64;
+const std::size_t TEXT_CHUNK = 16 * 1024;
+
+constexpr NameTable NO_NAMES =
+    NewNameTable(&PROGRAM_HEAP, FIRST_TABLE_SIZE, TEXT_CHUNK);
+
+// Distinct names in the order first added.
+struct ExtraState {
+  NameTable phony;    // --phony-headers
+  NameTable depends;  // --depend-rule
+  NameTable missing;  // the current source's files that could not be opened
 };
 
-const std::size_t TEXT_CHUNK = 16 * 1024;
-const std::size_t FIRST_TABLE_SIZE = 64;
+constexpr ExtraState NO_EXTRAS = {NO_NAMES, NO_NAMES, NO_NAMES};
 
-NameSet Phony;    // --phony-headers
-NameSet Depends;  // --depend-rule
-NameSet Missing;  // the current source's files that could not be opened
+ExtraState State = NO_EXTRAS;
 
-// Whether the set holds the `length` bytes of `name`, whose hash is `hash`.
-bool Holds(const NameSet& set, const char* name, std::size_t length,
-           std::uint32_t hash) {
-  TableSearch search = BeginSearch(set.table, hash);
-  for (std::uint32_t held;
-       (held = NextFound(set.table, &search)) != TABLE_NONE;)
-    if (set.lengths[held] == length &&
-        std::memcmp(set.names[held], name, length) == 0)
-      return true;
-  return false;
-}
-
-// Gives the set's table room for one name more. Returns 0 when the memory
-// is not there.
-int TableRoom(NameSet* set) {
-  const std::size_t size = TableSizeForOneMore(set->table, FIRST_TABLE_SIZE);
-  if (size == set->table.size) return 1;
-  void* places = PlatformAllocate(size * sizeof(TablePlace));
-  if (places == nullptr) return 0;
-  PlatformRelease(
-      MoveTable(&set->table, static_cast<TablePlace*>(places), size));
-  return 1;
-}
-
-// Stores a copy of the `length` bytes of `name`; null when memory is out.
-char* StoreText(NameSet* set, const char* name, std::size_t length) {
-  if (set->chunkSize - set->chunkUsed < length + 1) {
-    std::size_t size = length + 1 > TEXT_CHUNK ? length + 1 : TEXT_CHUNK;
-    if (!ReserveArray(reinterpret_cast<void**>(&set->chunks),
-                      &set->chunkCapacity, set->chunkCount + 1, sizeof(char*)))
-      return nullptr;
-    char* chunk = static_cast<char*>(PlatformAllocate(size));
-    if (chunk == nullptr) return nullptr;
-    set->chunks[set->chunkCount++] = chunk;
-    set->chunkUsed = 0;
-    set->chunkSize = size;
-  }
-  char* text = set->chunks[set->chunkCount - 1] + set->chunkUsed;
-  std::memcpy(text, name, length);
-  text[length] = '\0';
-  set->chunkUsed += length + 1;
-  return text;
-}
-
-// Adds the `length` bytes of `name` unless the set holds them. Returns 1,
+// Adds the `length` bytes of `name` unless the table holds them. Returns 1,
 // or 0 after writing "Out of memory\n".
-int Add(NameSet* set, const char* name, std::size_t length) {
-  const std::uint32_t hash = HashName(name, length);
-  if (Holds(*set, name, length, hash)) return 1;
-  char* text = nullptr;
-  if (!TableRoom(set) ||
-      !ReserveArray(reinterpret_cast<void**>(&set->names), &set->capacity,
-                    set->count + 1, sizeof(char*)) ||
-      !ReserveArray(reinterpret_cast<void**>(&set->lengths),
-                    &set->lengthCapacity, set->count + 1,
-                    sizeof(std::uint32_t)) ||
-      (text = StoreText(set, name, length)) == nullptr) {
-    ReportOutOfMemory();
-    return 0;
-  }
-  set->names[set->count] = text;
-  set->lengths[set->count] = static_cast<std::uint32_t>(length);
-  TablePut(&set->table, hash, static_cast<std::uint32_t>(set->count++));
-  return 1;
+int Add(NameTable* names, const char* name, std::size_t length) {
+  const std::uint32_t hash = NameHash(name, length);
+  std::uint32_t number;
+  if (LookUpName(*names, name, length, hash) != NO_NAME ||
+      AddName(names, name, length, hash, &number))
+    return 1;
+  ReportOutOfMemory();
+  return 0;
 }
 
-void Release(NameSet* set) {
-  for (std::size_t i = 0; i < set->chunkCount; i++)
-    PlatformRelease(set->chunks[i]);
-  PlatformRelease(set->chunks);
-  PlatformRelease(set->names);
-  PlatformRelease(set->lengths);
-  PlatformRelease(set->table.places);
-  *set = NameSet();
+CollectedNames Collected(const NameTable& names) {
+  return CollectedNames{names.texts, names.lengths, names.count};
 }
 
 // The source `path` for the output file's rule, under the name it was
@@ -114,7 +50,7 @@ void Release(NameSet* set) {
 int NoteOpenedSource(const char* path) {
   FoundName found;
   int result = FindName(path, &found) &&
-               Add(&Depends, found.path, std::strlen(found.path));
+               Add(&State.depends, found.path, std::strlen(found.path));
   ReleaseFoundName(&found);
   return result;
 }
@@ -122,27 +58,21 @@ int NoteOpenedSource(const char* path) {
 }  // namespace
 
 void ForgetMissingFiles() {
-  if (Missing.count == 0) return;
   // The arrays and the table are kept for the next source; the texts go.
-  std::memset(Missing.table.places, 0,
-              Missing.table.size * sizeof *Missing.table.places);
-  Missing.table.count = 0;
-  Missing.count = 0;
-  for (std::size_t i = 0; i < Missing.chunkCount; i++)
-    PlatformRelease(Missing.chunks[i]);
-  Missing.chunkCount = Missing.chunkUsed = Missing.chunkSize = 0;
+  if (State.missing.count != 0) EmptyNameTable(&State.missing);
 }
 
 int NoteMissingFile(const char* name) {
   if (!OmitMissing && !DependRule) return 1;
-  return Add(&Missing, name, std::strlen(name));
+  return Add(&State.missing, name, std::strlen(name));
 }
 
-std::size_t MissingFileCount() { return Missing.count; }
+std::size_t MissingFileCount() { return State.missing.count; }
 
 int IsMissingFile(const char* name, std::size_t length) {
-  return Missing.count != 0 &&
-         Holds(Missing, name, length, HashName(name, length));
+  return State.missing.count != 0 &&
+         LookUpName(State.missing, name, length, NameHash(name, length)) !=
+             NO_NAME;
 }
 
 int NoteRuleFiles(const char* path) {
@@ -152,23 +82,21 @@ int NoteRuleFiles(const char* path) {
     const char* name = FileSlot[slot];
     std::size_t length = SlotLengths[slot];
     bool missing = IsMissingFile(name, length);
-    if (PhonyHeaders && !(missing && OmitMissing) && !Add(&Phony, name, length))
+    if (PhonyHeaders && !(missing && OmitMissing) &&
+        !Add(&State.phony, name, length))
       return 0;
-    if (DependRule && !missing && !Add(&Depends, name, length)) return 0;
+    if (DependRule && !missing && !Add(&State.depends, name, length)) return 0;
   }
   return 1;
 }
 
-CollectedNames DependFiles() {
-  return CollectedNames{Depends.names, Depends.lengths, Depends.count};
-}
+CollectedNames DependFiles() { return Collected(State.depends); }
 
-CollectedNames PhonyNames() {
-  return CollectedNames{Phony.names, Phony.lengths, Phony.count};
-}
+CollectedNames PhonyNames() { return Collected(State.phony); }
 
 void ReleaseExtraRules() {
-  Release(&Phony);
-  Release(&Depends);
-  Release(&Missing);
+  ReleaseNameTable(&State.phony);
+  ReleaseNameTable(&State.depends);
+  ReleaseNameTable(&State.missing);
+  State = NO_EXTRAS;
 }

@@ -39,7 +39,7 @@ void RecordFoundNumber(std::uint32_t number, std::uint32_t found) {
 int NumberName(const char* name, std::uint32_t* number) {
   const std::size_t length = std::strlen(name);
   const std::uint32_t hash = NameHash(name, length);
-  const std::uint32_t held = FindName(State.names, name, length, hash);
+  const std::uint32_t held = LookUpName(State.names, name, length, hash);
   if (held != NO_NAME) {
     *number = held;
     return 1;
