@@ -19,6 +19,10 @@ flavour=$3
 wmake=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+if [ "$flavour" = wmake ] && [ -z "$wmake" ]; then
+  echo "skipped: no wmake, neither in ../shared/tools/wmake beside the project nor on the PATH"
+  exit 77
+fi
 fail() { echo "FAIL ($flavour make, the README's recipe): $*" >&2; exit 1; }
 
 # The recipe: the first code block under the flavour's heading.
