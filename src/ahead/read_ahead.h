@@ -32,6 +32,11 @@
 // one handle, as the walk does for reading ahead. On its hot path the walk
 // makes no call into the host beyond that reading: it wakes the readers only
 // when they sleep.
+//
+// Only the walk's walk_reads.h calls this. Behind it stand three pieces, each
+// with a table of who may change what and its invariants: the queues of
+// names (ahead/queue.h), the rings that hand spent buffers back
+// (ahead/rings.h), and the readers themselves (ahead/readers.h).
 #ifndef INCSIFT_READ_AHEAD_H
 #define INCSIFT_READ_AHEAD_H
 

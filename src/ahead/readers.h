@@ -1,0 +1,86 @@
+// The readers: threads that claim names from the queues (queue.h), read
+// each whole file into a buffer of their own, look in it for the include
+// names the walk will meet there through the walk's own reader of lines
+// (text_file.h), and leave it for the walk to take; they free the buffers
+// the walk hands back (rings.h). The first reader starts the others. A
+// reader out of work watches the queues for a while, as names come in
+// bursts a few microseconds apart, then sleeps until the walk wakes it.
+//
+// Who may change what (W: the walk's thread; R: any reader; R0: the first
+// reader; "stopped": after StopReaders):
+//
+//   what                 | W                           | R
+//   ---------------------+-----------------------------+----------------------
+//   asked, the processors| before the first starts     | read
+//   the threads          | starts R0; joins them       | R0 starts the rest
+//   started              | waits for it at the stop    | R0 stores it once
+//   stopping             | stores at the stop          | load (acquire)
+//   asleep               | exchanges to false to wake  | stores true under
+//                        | them, notifies under lock   | the lock, then waits
+//   walkAsleep           | stores under the lock       | loads; notifies
+//                        |                             | under the lock
+//   held (the budget)    | takes off what was handed   | adds what it read
+//                        | back                        |
+//   the walk's own rooms | only W                      | -
+//   a reader's own rooms | -                           | only that reader
+//   everything, at       | stopped                     | -
+//   ClearReaders         |                             |
+//
+// Invariants:
+//   1. No wake-up is lost: each side stores its mark or its work before it
+//      looks at the other's (all in one order), so that one of the two
+//      always sees the other.
+//   2. The walk waits only for an entry READING; its reader stores READ or
+//      LEFT, then wakes the walk if it is marked asleep.
+//   3. A reader holds at most one handle, and calls the host only through
+//      PlatformOpenAhead, PlatformRead and PlatformCloseAhead (and, as it
+//      starts, PlatformOwnHandles and PlatformKeepOffProcessor, the first
+//      one PlatformCurrentProcessor).
+//   4. A reader claims a name only while less than READ_AHEAD_BYTES are
+//      held, so at most one file per reader, and one of the walk's, stands
+//      beyond it.
+//   5. The names a reader hands over with a file's bytes are every name
+//      the walk's reading of them would meet, or none.
+#ifndef INCSIFT_AHEAD_READERS_H
+#define INCSIFT_AHEAD_READERS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ahead/queue.h"
+
+// All the walk's.
+
+// Starts `readers` readers. Returns how many were asked for: 0 where the
+// first could not be started.
+int StartReaders(int readers);
+
+// How many readers were asked for; 0 while none run.
+int ReadersAsked();
+
+// Wakes the readers if they sleep, after the walk has published a name or
+// made room.
+void WakeReaders();
+
+// Makes room for `bytes` more in the budget, handed back.
+void GiveRoom(std::size_t bytes);
+
+// With a few readers, the walk about to wait for a reader reads the next
+// name it listed that no reader has claimed, as a reader would.
+void WalkReadsAhead();
+
+// Waits for the entry a reader is reading. Returns its state once the
+// reader is done.
+std::uint8_t WaitForReader(const Entry& entry);
+
+// Which reader read a buffer the walk read itself: none, it frees it.
+const int WALK_READER = READ_AHEAD_THREADS_LIMIT - 1;  // beyond every reader
+
+// Stops the readers and waits for them. Returns how many ran.
+int StopReaders();
+
+// With the readers stopped: frees what the walk's reading ahead kept, and
+// starts the readers' state afresh.
+void ClearReaders();
+
+#endif
