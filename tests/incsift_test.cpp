@@ -80,9 +80,7 @@ TEST(ProgramEntry, ReleasesTheListAfterTheLastArgument) {
 // Runs the program on `args` from a fresh fake host that `files` were
 // added to, and returns the status.
 int RunOn(std::vector<std::string> args) {
-  FreeFileSlots();
-  ReleaseFileScans();
-  ReleaseListings();
+  ReleaseRun();
   args.insert(args.begin(), "incsift");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);

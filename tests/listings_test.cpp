@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/settings.h"
 #include "fake_platform.h"
 #include "names/dos_names.h"
 #include "names/include_dirs.h"

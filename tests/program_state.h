@@ -3,22 +3,11 @@
 #ifndef INCSIFT_TESTS_PROGRAM_STATE_H
 #define INCSIFT_TESTS_PROGRAM_STATE_H
 
-#include "base/settings.h"
+#include "cli/incsift.h"
 #include "fake_platform.h"
-#include "names/dos_names.h"
-#include "names/include_dirs.h"
-#include "names/listings.h"
-#include "walk/extra_rules.h"
-#include "walk/file_scans.h"
-#include "walk/file_slots.h"
 
 inline void ResetProgramState() {
-  FreeFileSlots();
-  ReleaseFileScans();
-  ReleaseListings();
-  ReleaseExtraRules();
-  ReleaseIncludeDirs();
-  ResetSettings();
+  ReleaseRun();
   fake::Reset();
 }
 

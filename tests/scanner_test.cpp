@@ -21,10 +21,7 @@ class Closure : public ::testing::Test {
     ResetProgramState();
     ASSERT_EQ(InitFileSlots(), 1);
   }
-  void TearDown() override {
-    FreeFileSlots();
-    ReleaseFileScans();
-  }
+  void TearDown() override { ReleaseRun(); }
   static int ScanC(const char* path) {
     return ScanCSource(path, 0, FindSourceKind(path));
   }

@@ -474,13 +474,7 @@ int RunArguments(int argc, char** argv) {
   // Also after a failure: the rules written before it name them.
   CollectedNames phony = PhonyNames();
   WriteEmptyRules(phony.names, phony.lengths, phony.count);
-  // The list and the memo go together: the list holds the memo's numbers.
-  FreeFileSlots();
-  ReleaseFileScans();
-  ReleaseListings();
-  ReleaseExtraRules();
-  ReleaseIncludeDirs();
-  ResetSettings();
+  ReleaseRun();
   return status;
 }
 
@@ -509,6 +503,16 @@ int ProcessArgument(const char* argument) {
   if (*argument == '@') return ProcessResponseFile(argument + 1);
   if (*argument == '-') return ProcessOption(argument);
   return ProcessSourceName(argument);
+}
+
+void ReleaseRun() {
+  // The list and the memo go together: the list holds the memo's numbers.
+  FreeFileSlots();
+  ReleaseFileScans();
+  ReleaseListings();
+  ReleaseExtraRules();
+  ReleaseIncludeDirs();
+  ResetSettings();
 }
 
 void Usage() { ReportUsage(); }

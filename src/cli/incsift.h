@@ -22,6 +22,12 @@ int ProgramEntry(int argc, char** argv);
 // and return 0 as well: the run ends there, but with status 0.
 int ProcessArgument(const char* argument);
 
+// Releases what a run leaves held, module by module, and puts the settings
+// back to their defaults: every module is then as before the first run.
+// Every run ends with it; the output file of --output is ended apart, by
+// the run's status. Safe to call again.
+void ReleaseRun();
+
 // Writes the usage text to standard error.
 void Usage();
 
