@@ -180,6 +180,34 @@ TEST(ProgramEntry, ReleasesTheListingsAfterTheLastArgument) {
   EXPECT_EQ(fake::LiveBlocks(), 0);
 }
 
+// Whatever the options of a run made it hold, the run releases: no block is
+// left, and the next run, without options, finds and writes as the first
+// run of a program does.
+TEST(ProgramEntry, EveryRunReleasesWhatItsOptionsHeld) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"--include-dir=inc", "a.c"},
+      {"--dos-names", "a.c"},
+      {"--phony-headers", "--omit-missing", "a.c"},
+      {"--target-prefix=o/", "--object-ext=.o", "-t8", "-l20", "a.c"},
+      {"--depend-rule", "--output=dep.mk", "a.c"},
+  };
+  for (const auto& args : runs) {
+    fake::Reset();
+    fake::AddFile("a.c", "#include \"X.H\"\n");
+    fake::AddFile("inc/X.H", "");
+    fake::AddFile("x.h", "");
+    fake::AddDirectoryEntry("", "a.c");
+    fake::AddDirectoryEntry("", "x.h");
+    RunOn(args);
+    EXPECT_EQ(fake::LiveBlocks(), 0) << args[0];
+    const std::size_t before = fake::Output().size();
+    EXPECT_EQ(RunOn({"a.c"}), 0) << args[0];
+    EXPECT_EQ(fake::Output().substr(before), "a.obj:\t\t\ta.c X.H\n")
+        << args[0];
+    EXPECT_EQ(fake::LiveBlocks(), 0) << args[0];
+  }
+}
+
 // The options that keep copies and collect names: every allocation that
 // fails ends the run with "Out of memory", leaves the output file as it was
 // and no block behind.
