@@ -85,9 +85,7 @@ int RunOn(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);
   argv.push_back(nullptr);
-  int status = ProgramEntry(static_cast<int>(args.size()), argv.data());
-  ResetSettings();  // for the tests after this one
-  return status;
+  return ProgramEntry(static_cast<int>(args.size()), argv.data());
 }
 
 // By default the readers start only where there are files enough to pay
