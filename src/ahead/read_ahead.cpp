@@ -137,7 +137,6 @@ void StopReadAhead() {
   if (ReadersAsked() == 0) return;
   ClearRings(StopReaders());
   ClearQueues();
-  ClearReaders();
   State = {NOT_LOOKED_IN, 0};
 }
 

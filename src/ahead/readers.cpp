@@ -417,8 +417,6 @@ int StartReaders(int readers) {
   State.threads = static_cast<std::thread*>(
       std::malloc(static_cast<std::size_t>(readers) * sizeof(std::thread)));
   if (State.threads == nullptr) return 0;
-  State.stopping.store(false, std::memory_order_relaxed);
-  State.started.store(0, std::memory_order_relaxed);
   State.asked = readers;
   PlatformRoomForReaders(State.asked);
   State.walkProcessor = PlatformCurrentProcessor();
@@ -464,18 +462,20 @@ int StopReaders() {
     State.threads[i].join();
     State.threads[i].~thread();
   }
+  // Everything afresh, in one place.
   std::free(State.threads);
   State.threads = nullptr;
   State.asked = 0;
-  return started;
-}
-
-void ClearReaders() {
+  State.walkProcessor = State.starterProcessor = -1;
+  State.started.store(0, std::memory_order_relaxed);
+  State.held.store(0, std::memory_order_relaxed);
+  State.stopping.store(false, std::memory_order_relaxed);
+  State.asleep.store(false, std::memory_order_relaxed);
+  State.walkAsleep.store(false, std::memory_order_relaxed);
   std::free(State.walkLooking.met.bytes);
   std::free(State.walkLooking.all.bytes);
   State.walkLooking = {};
-  State.held.store(0, std::memory_order_relaxed);
-  State.asleep.store(false, std::memory_order_relaxed);
+  return started;
 }
 
 #endif

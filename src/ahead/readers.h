@@ -23,8 +23,8 @@
 //                        | back                        |
 //   the walk's own rooms | only W                      | -
 //   a reader's own rooms | -                           | only that reader
-//   everything, at       | stopped                     | -
-//   ClearReaders         |                             |
+//   everything, at the   | stopped                     | -
+//   end of StopReaders   |                             |
 //
 // Invariants:
 //   1. No wake-up is lost: each side stores its mark or its work before it
@@ -76,11 +76,8 @@ std::uint8_t WaitForReader(const Entry& entry);
 // Which reader read a buffer the walk read itself: none, it frees it.
 const int WALK_READER = READ_AHEAD_THREADS_LIMIT - 1;  // beyond every reader
 
-// Stops the readers and waits for them. Returns how many ran.
+// Stops the readers, waits for them, frees what the walk's own reading
+// ahead kept and starts the state afresh. Returns how many ran.
 int StopReaders();
-
-// With the readers stopped: frees what the walk's reading ahead kept, and
-// starts the readers' state afresh.
-void ClearReaders();
 
 #endif
