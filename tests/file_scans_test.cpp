@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/settings.h"
 #include "cli/incsift.h"
 #include "fake_platform.h"
 #include "program_state.h"
+#include "text/matchers.h"
 #include "walk/file_slots.h"
+#include "walk/walk_reads.h"
 
 namespace {
 
@@ -244,6 +249,115 @@ TEST_F(FileScans, NamesThatBeginWithOtherNamesAreAllKept) {
     for (std::uint16_t i = 0; i < SlotCount; i++) names.push_back(FileSlot[i]);
     EXPECT_EQ(names, expected) << (memo ? "with" : "without") << " a memo";
   }
+}
+
+// --compiler-includes: an angle name is never opened as written, by the
+// walk or by a reader, and found only in a search directory; a name found
+// nowhere is in no rule. The run gives the same with readers beside the
+// walk, and at every point where the memo's heap runs out, as it gives
+// without a memo.
+TEST_F(FileScans, AngleNamesAreNeverOpenedAsWritten) {
+  auto tree = [] {
+    ResetProgramState();
+    std::string source = "#include <types.h>\n";
+    for (int i = 0; i < 40; i++) {
+      std::string name = "h" + std::to_string(i) + ".h";
+      source += (i % 2 ? "#include <" + name + ">\n"
+                       : "# include \"" + name + "\"\n");
+      fake::AddFile(i % 4 == 1 ? "inc/" + name : name,
+                    "#include <types.h>\n#include <own.h>\n");
+    }
+    fake::AddFile("types.h", "");
+    // Not even the name with its mark, which the memo numbers, is opened.
+    fake::AddFile(std::string(1, ANGLE_MARK) + "types.h", "");
+    fake::AddFile("own.h", "");
+    fake::AddFile("inc/types.h", "#include \"h0.h\"\n");
+    for (const char* name : {"a.c", "b.c", "c.c"}) fake::AddFile(name, source);
+    fake::AddFile("s.asm", "include <types.h>\ninclude 'h0.h'\n");
+  };
+  auto run = [](const char* jobs) {
+    std::vector<std::string> copies = {"incsift",
+                                       jobs,
+                                       "--compiler-includes",
+                                       "a.c",
+                                       "--include-dir=inc",
+                                       "b.c",
+                                       "s.asm",
+                                       "c.c"};
+    std::vector<char*> argv;
+    for (std::string& arg : copies) argv.push_back(&arg[0]);
+    int status = ProgramEntry(static_cast<int>(argv.size()), argv.data());
+    return RunResult{fake::Output(), fake::Errors(), status};
+  };
+  auto opened = [](const std::string& name) {
+    std::vector<std::string> opens = fake::Opens(), ahead = fake::AheadOpens();
+    opens.insert(opens.end(), ahead.begin(), ahead.end());
+    for (const std::string& path : opens)
+      if (path == name || path == std::string(1, ANGLE_MARK) + name)
+        return true;
+    return false;
+  };
+  tree();
+  fake::FailMemoAllocation(1, true);
+  const RunResult afresh = run("--jobs=1");
+  ASSERT_EQ(afresh.status, 0);
+  EXPECT_NE(afresh.out.find(
+                "b.obj:\t\t\tb.c inc/types.h h0.h inc/h1.h h2.h h4.h inc/h5.h"),
+            std::string::npos)
+      << afresh.out;
+  EXPECT_EQ(afresh.out.find(" types.h"), std::string::npos) << afresh.out;
+  EXPECT_EQ(afresh.out.find("own.h"), std::string::npos) << afresh.out;
+  EXPECT_EQ(afresh.err, "");
+  for (const char* jobs : {"--jobs=1", "--jobs=3", "--jobs=6"}) {
+    tree();
+    const RunResult kept = run(jobs);
+    EXPECT_EQ(kept.out, afresh.out) << jobs;
+    EXPECT_EQ(kept.err, afresh.err) << jobs;
+    EXPECT_EQ(kept.status, afresh.status) << jobs;
+    EXPECT_FALSE(opened("types.h")) << jobs;
+    EXPECT_FALSE(opened("own.h")) << jobs;
+    EXPECT_FALSE(opened("h1.h")) << jobs;
+    EXPECT_FALSE(opened("h3.h")) << jobs;
+  }
+  const long points = fake::MemoAllocationCount();
+  ASSERT_GT(points, 5);
+  for (long nth = 1; nth <= points; nth++) {
+    tree();
+    fake::FailMemoAllocation(static_cast<int>(nth));
+    const RunResult failed = run("--jobs=1");
+    EXPECT_EQ(failed.out, afresh.out) << nth;
+    EXPECT_EQ(failed.err, afresh.err) << nth;
+    EXPECT_FALSE(opened("types.h")) << nth;
+  }
+}
+
+// Each name new to the run is read ahead as the walk lists it, but never
+// one in angle brackets: its text, marked, is no name to open.
+TEST_F(FileScans, AnAngleNameIsNeverReadAhead) {
+  const std::string marked = std::string(1, ANGLE_MARK) + "types.h";
+  for (const std::string& name : {marked, std::string("types.h")})
+    fake::AddFile(name, "");
+  fake::AddFile("x.h", "");
+  fake::AddFile("a.c", "#include <types.h>\n#include \"x.h\"\n");
+  SetCompilerIncludes(1);
+  StartWalkReads(3);
+  ASSERT_EQ(InitFileSlots(), 1);
+  ASSERT_EQ(ScanSourceFile("a.c", MATCH_C_COMPILER), 1);
+  auto readAhead = [](const std::string& name) {
+    for (const std::string& path : fake::AheadOpens())
+      if (path == name) return true;
+    return false;
+  };
+  // The readers take the names in their order: once x.h is read, a name
+  // listed before it would have been claimed.
+  for (int i = 0; i < 10000 && !readAhead("x.h"); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  StopWalkReads();
+  EXPECT_TRUE(readAhead("x.h"));
+  EXPECT_FALSE(readAhead(marked));
+  EXPECT_FALSE(readAhead("types.h"));
+  FreeFileSlots();
+  ReleaseFileScans();
 }
 
 // A listed file whose name could not be numbered is still read, and a

@@ -18,6 +18,7 @@ struct Settings {
   std::uint16_t omitMissing = 0;
   std::uint16_t dependRule = 0;
   std::uint16_t makeName = MAKE_POSIX;
+  std::uint16_t compilerIncludes = 0;
   const char* targetPrefix = "";
   std::size_t targetPrefixLength = 0;
   const char* objectExtension = nullptr;
@@ -54,6 +55,7 @@ const std::uint16_t& PhonyHeaders = State.phonyHeaders;
 const std::uint16_t& OmitMissing = State.omitMissing;
 const std::uint16_t& DependRule = State.dependRule;
 const std::uint16_t& MakeName = State.makeName;
+const std::uint16_t& CompilerIncludes = State.compilerIncludes;
 const char* const& TargetPrefix = State.targetPrefix;
 const std::size_t& TargetPrefixLength = State.targetPrefixLength;
 const char* const& ObjectExtension = State.objectExtension;
@@ -67,6 +69,9 @@ void SetPhonyHeaders(std::uint16_t value) { State.phonyHeaders = value; }
 void SetOmitMissing(std::uint16_t value) { State.omitMissing = value; }
 void SetDependRule(std::uint16_t value) { State.dependRule = value; }
 void SetMakeName(std::uint16_t value) { State.makeName = value; }
+void SetCompilerIncludes(std::uint16_t value) {
+  State.compilerIncludes = value;
+}
 
 int SetTargetPrefix(const char* text) {
   if (!Keep(&State.prefixCopy, text, &State.targetPrefixLength)) return 0;

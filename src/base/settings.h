@@ -27,6 +27,10 @@ extern const std::uint16_t& OmitMissing;
 // Non-zero: the files that the rules name are collected for the output
 // file's own rule (see extra_rules.h). Set by --depend-rule.
 extern const std::uint16_t& DependRule;
+// Non-zero: include lines are read as the compilers and assemblers read
+// them (see matchers.h): blanks after '#', names in angle brackets, quoted
+// assembler names. Set by --compiler-includes, default 0.
+extern const std::uint16_t& CompilerIncludes;
 
 // The make that reads the rules: MAKE_POSIX, the default, for every make
 // that continues a line with a backslash; MAKE_WMAKE for Open Watcom's
@@ -52,6 +56,7 @@ void SetPhonyHeaders(std::uint16_t value);
 void SetOmitMissing(std::uint16_t value);
 void SetDependRule(std::uint16_t value);
 void SetMakeName(std::uint16_t value);
+void SetCompilerIncludes(std::uint16_t value);
 
 // Keep a copy of `text` as the prefix or the extension. Return 1, or 0
 // after writing "Out of memory\n", with the setting as it was.

@@ -225,6 +225,12 @@ void Help() {
       "                include that is not found as written\n",
       "  --long-lines  read lines of any length (else at most 254 "
       "characters)\n",
+      "  --compiler-includes\n",
+      "                read include lines as the compilers do: blanks after "
+      "#,\n",
+      "                <name> searched for in --include-dir only, quoted "
+      "names\n",
+      "                in assembler\n",
       "  --phony-headers\n",
       "                after the rules, an empty rule for each included "
       "file named\n",
@@ -383,6 +389,8 @@ int ProcessWordOption(const char* argument, int* result) {
     *result = SetMake(value);
   } else if (std::strcmp(argument, "--dos-names") == 0) {
     SetDosNames(1);
+  } else if (std::strcmp(argument, "--compiler-includes") == 0) {
+    SetCompilerIncludes(1);
   } else if (std::strcmp(argument, "--long-lines") == 0) {
     SetLongLines(1);
   } else if ((value = OptionValue(argument, JOBS_OPTION)) != nullptr) {

@@ -7,6 +7,7 @@
 #include "base/settings.h"
 #include "host/platform.h"
 #include "names/listings.h"
+#include "text/matchers.h"
 
 std::uint32_t IncludeDirCount = 0;
 
@@ -141,10 +142,17 @@ int AddIncludeDirs(const char* dirs) {
 }
 
 int FindInclude(const char* written, FoundName* name) {
-  if (!FindName(written, name)) return 0;
-  if (IncludeDirCount == 0 || IsAnchored(written) ||
-      NamesAFile(Holds(&Listings[0], "", written), name->path))
-    return 1;
+  if (IsAngleName(written)) {
+    // Found in no directory, it stays null.
+    written++;
+    *name = FoundName{nullptr, nullptr};
+    if (IncludeDirCount == 0 || IsAnchored(written)) return 1;
+  } else {
+    if (!FindName(written, name)) return 0;
+    if (IncludeDirCount == 0 || IsAnchored(written) ||
+        NamesAFile(Holds(&Listings[0], "", written), name->path))
+      return 1;
+  }
   char* path = static_cast<char*>(
       PlatformAllocate(LongestDir + std::strlen(written) + 2));
   if (path == nullptr) {

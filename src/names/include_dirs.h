@@ -26,9 +26,11 @@ int AddIncludeDirs(const char* dirs);
 
 // Sets `name->path` for the include name `written`: what FindName gives
 // when that names a file, or when nothing else does; else the first path
-// tried in the list that names a file. Returns 1, or 0 after
-// writing "Out of memory\n" with `name->path` null. Release `name` with
-// ReleaseFoundName in either case.
+// tried in the list that names a file. A name in angle brackets (see
+// matchers.h) is only tried in the list, without its mark, and never taken
+// as written: `name->path` is null when no directory holds it. Returns 1,
+// or 0 after writing "Out of memory\n" with `name->path` null. Release
+// `name` with ReleaseFoundName in either case.
 int FindInclude(const char* written, FoundName* name);
 
 // Empties the list and releases its memory.

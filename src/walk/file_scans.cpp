@@ -48,11 +48,12 @@ void KeepFoundNames() {
 }
 
 // Numbers `name` as NumberName does. A name new to the run is about to be
-// listed, and its file read.
+// listed, and its file read; but one in angle brackets is never opened as
+// written.
 int NumberListed(const char* name, std::uint32_t* number) {
   const std::uint32_t known = NumberedCount();
   if (!NumberName(name, number)) return 0;
-  if (*number == known) {
+  if (*number == known && !IsAngleName(name)) {
     const NumberedName& named = NumberedNames()[*number];
     WalkListsName(named.text, named.length);
   }
@@ -65,10 +66,10 @@ enum ReadResult {
   READ_GONE = 2     // a nested file that cannot be opened; warned about
 };
 
-// With --dos-names or search directories the list holds, for a name as
-// written, the name found for it, looked up once while the settings stay.
-// Without the memory to number the name found, it goes to the list by its
-// text.
+// With --dos-names, search directories or --compiler-includes the list
+// holds, for a name as written, the name found for it (or nothing), looked
+// up once while the settings stay. Without the memory to number the name
+// found, it goes to the list by its text.
 int AddWritten(std::uint32_t number) {
   if (Finding()) {
     if (FoundNumbers()[number] == 0) {
@@ -76,13 +77,16 @@ int AddWritten(std::uint32_t number) {
       if (!FindInclude(NumberedNames()[number].text, &found)) return 0;
       std::uint32_t numberFound;
       int result = 1;
-      if (NumberListed(found.path, &numberFound))
+      if (found.path == nullptr)
+        RecordFoundNothing(number);
+      else if (NumberListed(found.path, &numberFound))
         RecordFoundNumber(number, numberFound);
       else
         result = AddFileSlot(found.path);
       ReleaseFoundName(&found);
       if (FoundNumbers()[number] == 0) return result;
     }
+    if (FoundNumbers()[number] == FOUND_NOTHING) return 1;
     number = FoundNumbers()[number] - 1;
   }
   return AddNumberedSlots(&number, 1, NumberedNames());
@@ -91,7 +95,8 @@ int AddWritten(std::uint32_t number) {
 // The name `written` by its text, as it is found.
 int AddByText(const char* written) {
   FoundName found;
-  int result = FindInclude(written, &found) && AddFileSlot(found.path);
+  int result = FindInclude(written, &found) &&
+               (found.path == nullptr || AddFileSlot(found.path));
   ReleaseFoundName(&found);
   return result;
 }
@@ -152,10 +157,10 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher,
   return result;
 }
 
-// Replay's way with --dos-names or search directories, where a yield is
-// listed as the name found for it: the yields are handed on through the names
-// found, a piece at a time, and one that was not looked up yet goes the slow
-// way.
+// Replay's way with --dos-names, search directories or --compiler-includes,
+// where a yield is listed as the name found for it: the yields are handed on
+// through the names found, a piece at a time, and one that was not looked up
+// yet, or is listed as nothing, goes the slow way.
 int ReplayFound(Kept kept) {
   const std::uint32_t* const yields = KeptYields(kept);
   const std::size_t PIECE = 256;
@@ -164,7 +169,9 @@ int ReplayFound(Kept kept) {
   while (i < kept.count) {
     const std::uint32_t* const numbers = FoundNumbers();
     std::size_t mapped = 0;
-    for (; i < kept.count && mapped < PIECE && numbers[yields[i]] != 0; i++)
+    for (; i < kept.count && mapped < PIECE && numbers[yields[i]] != 0 &&
+           numbers[yields[i]] != FOUND_NOTHING;
+         i++)
       found[mapped++] = numbers[yields[i]] - 1;
     if (!AddNumberedSlots(found, mapped, NumberedNames())) return 0;
     if (mapped < PIECE && i < kept.count && !AddWritten(yields[i++])) return 0;

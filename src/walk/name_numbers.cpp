@@ -36,6 +36,10 @@ void RecordFoundNumber(std::uint32_t number, std::uint32_t found) {
   State.found[number] = found + 1;
 }
 
+void RecordFoundNothing(std::uint32_t number) {
+  State.found[number] = FOUND_NOTHING;
+}
+
 int NumberName(const char* name, std::uint32_t* number) {
   const std::size_t length = std::strlen(name);
   const std::uint32_t hash = NameHash(name, length);

@@ -16,14 +16,21 @@
 // mark it keeps in each (NumberedName).
 NumberedName* NumberedNames();
 
-// For --dos-names and the search directories, by number: the number of the
-// name found for that name as written, plus 1; 0 while it has not been
-// looked up (RecordFoundNumber). Moves as NumberedNames does.
+// For --dos-names, the search directories and --compiler-includes, by
+// number: the number of the name found for that name as written, plus 1;
+// 0 while it has not been looked up (RecordFoundNumber); FOUND_NOTHING for
+// a name that is listed as nothing (RecordFoundNothing). Moves as
+// NumberedNames does.
 const std::uint32_t* FoundNumbers();
+const std::uint32_t FOUND_NOTHING = 0xFFFFFFFFu;
 
 // Records `found` as the number of the name found for the name numbered
 // `number`.
 void RecordFoundNumber(std::uint32_t number, std::uint32_t found);
+
+// Records that the name numbered `number` is listed as nothing: a name in
+// angle brackets that no search directory holds, a compiler's own header.
+void RecordFoundNothing(std::uint32_t number);
 
 // Sets every entry of FoundNumbers to 0: not looked up.
 void ForgetFoundNumbers();

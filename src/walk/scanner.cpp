@@ -1,6 +1,7 @@
 #include "walk/scanner.h"
 
 #include "base/messages.h"
+#include "base/settings.h"
 #include "text/matchers.h"
 #include "walk/extra_rules.h"
 #include "walk/file_scans.h"
@@ -26,6 +27,12 @@ const Scanning& ScanningOf(const SourceKind* kind) {
   return scannings[kind->Scanner - SCAN_C];
 }
 
+// The matcher that reads a scanner's lines under the settings in force:
+// --compiler-includes reads them as the compilers do.
+inline Matcher InForce(Matcher matcher) {
+  return CompilerIncludes ? CompilerMatcher(matcher) : matcher;
+}
+
 // Both scanners: they differ only in the matcher, and each follows the
 // closure with its own.
 int ScanSource(const char* path, int nested, const SourceKind* kind,
@@ -42,19 +49,19 @@ int ScanSource(const char* path, int nested, const SourceKind* kind,
 }  // namespace
 
 int ScanCSource(const char* path, int nested, const SourceKind* kind) {
-  return ScanSource(path, nested, kind, MATCH_C);
+  return ScanSource(path, nested, kind, InForce(MATCH_C));
 }
 
 int ScanAsmSource(const char* path, int nested, const SourceKind* kind) {
-  return ScanSource(path, nested, kind, MATCH_ASM);
+  return ScanSource(path, nested, kind, InForce(MATCH_ASM));
 }
 
 int ScanWithKind(const char* path, int nested, const SourceKind* kind) {
-  return ScanSource(path, nested, kind, ScanningOf(kind).matcher);
+  return ScanSource(path, nested, kind, ScannerMatcher(kind));
 }
 
 Matcher ScannerMatcher(const SourceKind* kind) {
-  return ScanningOf(kind).matcher;
+  return InForce(ScanningOf(kind).matcher);
 }
 
 const char* ScannedLines(const SourceKind* kind) {

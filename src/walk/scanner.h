@@ -6,7 +6,8 @@
 #include "base/source_kinds.h"
 #include "text/matchers.h"
 
-// Scans `path` with the C-family matcher ("#include" and a quoted name).
+// Scans `path` with the C-family matcher ("#include" and a quoted name; with
+// --compiler-includes, as the compilers read include lines).
 // With `nested` zero, `path` is a top-level source: the list is emptied,
 // every name of the closure is scanned in turn (see file_scans.h), and the
 // rule is written. With `nested` non-zero the call only adds the includes
@@ -22,7 +23,8 @@ int ScanAsmSource(const char* path, int nested, const SourceKind* kind);
 // to `path`: ScanCSource or ScanAsmSource.
 int ScanWithKind(const char* path, int nested, const SourceKind* kind);
 
-// The matcher that the scanner `kind` names reads include lines with.
+// The matcher that the scanner `kind` names reads include lines with under
+// the settings in force.
 Matcher ScannerMatcher(const SourceKind* kind);
 
 // The lines that the scanner `kind` names reads, in words, for --help.

@@ -6,7 +6,8 @@
 namespace {
 
 // How a file read with `matcher` under today's settings is to be read
-// ahead: exactly, unless a name met may be listed as another.
+// ahead: exactly, unless a name met may be listed as another, or not at all
+// (a name in angle brackets, never opened as written).
 ReadAheadWay WayFor(Matcher matcher) {
   return ReadAheadWay{!Finding(), matcher, LongLines != 0};
 }
@@ -17,7 +18,7 @@ void StartWalkReads(int threads) { StartReadAhead(threads); }
 
 void StopWalkReads() { StopReadAhead(); }
 
-bool Finding() { return DosNames || IncludeDirCount != 0; }
+bool Finding() { return DosNames || IncludeDirCount != 0 || CompilerIncludes; }
 
 void WalkWillScan(const char* path, Matcher matcher, bool settled) {
   ReadAheadWay way = WayFor(matcher);

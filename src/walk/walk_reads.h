@@ -20,8 +20,8 @@
 void StartWalkReads(int threads);
 void StopWalkReads();
 
-// Whether a name as written may be listed as another: with --dos-names or
-// search directories.
+// Whether a name as written may be listed as another, or not at all: with
+// --dos-names, search directories or --compiler-includes.
 bool Finding();
 
 // The source `path` that the walk will scan with `matcher`, in the order
