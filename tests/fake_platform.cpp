@@ -72,11 +72,12 @@ std::vector<std::string> OpenLog;
 std::vector<std::string> DirectoryLog;
 int MostOpen = 0;
 bool FindsDosNames = false;
-// The output file: its path ("" while the output is standard output), the
-// bytes written to it, and what its begin or end is to fail with.
-std::string OutputFilePath, OutputFileText;
-bool OutputFileRefused = false;
-int OutputFileEnd = PLATFORM_OUTPUT_DONE;
+// The files open for writing, by handle, the calls made on files written
+// (FileCalls), and which of those calls are to fail.
+std::map<int, std::string> Writing;
+std::vector<std::string> FileCallLog;
+int TemporaryFiles = 0;
+bool TemporaryRefused = false, SyncFails = false, RenameFails = false;
 
 // The two test heaps are strict: every block has guard bytes behind it,
 // which are checked when it is released or resized; a resize always moves
@@ -224,10 +225,10 @@ void Reset() {
   DirectoryLog.clear();
   MostOpen = 0;
   FindsDosNames = false;
-  OutputFilePath.clear();
-  OutputFileText.clear();
-  OutputFileRefused = false;
-  OutputFileEnd = PLATFORM_OUTPUT_DONE;
+  Writing.clear();
+  FileCallLog.clear();
+  TemporaryFiles = 0;
+  TemporaryRefused = SyncFails = RenameFails = false;
   KnownFileKinds = false;
 }
 
@@ -288,9 +289,14 @@ const std::string& Errors() { return ErrorText; }
 void SetFindsDosNames(bool finds) { FindsDosNames = finds; }
 void SetListingsKnowFiles(bool know) { KnownFileKinds = know; }
 void FailOutput() { OutputFails = true; }
-void RefuseOutputFile() { OutputFileRefused = true; }
-void FailOutputFileEnd(int result) { OutputFileEnd = result; }
-bool OutputFileOpen() { return !OutputFilePath.empty(); }
+void RefuseOutputFile() { TemporaryRefused = true; }
+void FailSync() { SyncFails = true; }
+void FailRename() { RenameFails = true; }
+bool OutputFileOpen() { return !Writing.empty(); }
+std::vector<std::string> FileCalls() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return FileCallLog;
+}
 std::string FileBytes(const std::string& path) {
   auto file = Files.find(path);
   return file == Files.end() ? "(none)" : file->second;
@@ -514,35 +520,91 @@ void PlatformRelease(void* block) {
   Drop(&ListHeap, block);
 }
 
-void PlatformWriteOutput(const char* data, std::size_t length) {
-  if (!OutputFilePath.empty()) {
-    OutputFileText.append(data, length);
-    return;
-  }
-  if (OutputFails) {
-    OutputFailed = true;
-    return;
-  }
-  OutputText.append(data, length);
-}
+// Standard output is a console: every write reaches Output() at once.
+int PlatformOutputIsConsole() { return 1; }
 
-int PlatformFlushOutput() { return OutputFailed ? 0 : 1; }
-
-int PlatformBeginOutputFile(const char* path) {
-  if (OutputFileRefused || !OutputFilePath.empty() || Directories.count(path))
-    return 0;
-  OutputFilePath = path;
-  OutputFileText.clear();
+int PlatformWrite(int handle, const char* data, std::size_t length) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  if (handle == PLATFORM_STANDARD_OUTPUT) {
+    if (OutputFails) return 0;
+    OutputText.append(data, length);
+    return 1;
+  }
+  auto written = Writing.find(handle);
+  if (written == Writing.end()) return 0;
+  FileCallLog.push_back("write " + written->second);
+  Files[written->second].append(data, length);
   return 1;
 }
 
-int PlatformEndOutputFile(int keep) {
-  int result = keep ? OutputFileEnd : PLATFORM_OUTPUT_DONE;
-  if (keep && result == PLATFORM_OUTPUT_DONE)
-    Files[OutputFilePath] = OutputFileText;
-  OutputFilePath.clear();
-  OutputFileText.clear();
-  return result;
+void PlatformStatus(const char* path, PlatformFileStatus* status) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  status->size = 0;
+  if (Directories.count(path) != 0) {
+    status->kind = PLATFORM_DIRECTORY;
+  } else if (Specials.count(path) != 0) {
+    status->kind = PLATFORM_OTHER;
+  } else if (Files.count(path) != 0) {
+    status->kind = PLATFORM_REGULAR;
+    status->size = static_cast<long long>(Files[path].size());
+  } else {
+    status->kind = PLATFORM_NOTHING;
+  }
+}
+
+void PlatformHandleStatus(int handle, PlatformFileStatus* status) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  auto open = Handles.find(handle);
+  auto written = Writing.find(handle);
+  if (open != Handles.end())
+    PlatformStatus(open->second.path.c_str(), status);
+  else if (written != Writing.end())
+    PlatformStatus(written->second.c_str(), status);
+  else
+    *status = {PLATFORM_NOTHING, 0};
+}
+
+int PlatformMakeTemporary(const char* path, char* name) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  if (TemporaryRefused) return -1;
+  std::string made = path;
+  std::size_t slash = made.rfind('/');
+  made = (slash == std::string::npos ? "" : made.substr(0, slash + 1)) +
+         ".incsift-" + std::to_string(++TemporaryFiles);
+  if (made.size() >= std::strlen(path) + PLATFORM_TEMPORARY_ROOM) return -1;
+  std::memcpy(name, made.c_str(), made.size() + 1);
+  Files[made] = "";
+  FileCallLog.push_back("make " + made);
+  Writing[NextHandle] = made;
+  return NextHandle++;
+}
+
+int PlatformSync(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  FileCallLog.push_back("sync " + Writing[handle]);
+  return SyncFails ? 0 : 1;
+}
+
+int PlatformCloseWritten(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  FileCallLog.push_back("close " + Writing[handle]);
+  Writing.erase(handle);
+  return 1;
+}
+
+int PlatformRename(const char* from, const char* to) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  FileCallLog.push_back(std::string("rename ") + from + " " + to);
+  if (RenameFails || Files.count(from) == 0) return 0;
+  Files[to] = Files[from];
+  Files.erase(from);
+  return 1;
+}
+
+void PlatformRemove(const char* path) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  FileCallLog.push_back(std::string("remove ") + path);
+  Files.erase(path);
 }
 
 void PlatformWriteError(const char* data, std::size_t length) {

@@ -85,13 +85,18 @@ void SetListingsKnowFiles(bool know);
 // Makes every write to standard output fail.
 void FailOutput();
 
-// The output file: a new file is refused (the directory cannot be
-// written), or the end with `keep` 1 fails with `result` (one of the
-// PLATFORM_OUTPUT_ codes), leaving the file as it was. An end that succeeds
-// puts what was written in the file's place. Whether one is open now.
+// Files written: a temporary file is refused (the directory cannot be
+// written), every sync fails, or every rename. Whether a file is open for
+// writing now. The calls made on files written since Reset, in order, each
+// as its name and its paths ("make d/.incsift-1", "write d/.incsift-1",
+// "sync d/.incsift-1", "close d/.incsift-1", "rename d/.incsift-1 d/x",
+// "remove d/.incsift-1"). Standard output is a console: what is written
+// to it reaches Output() at once.
 void RefuseOutputFile();
-void FailOutputFileEnd(int result);
+void FailSync();
+void FailRename();
 bool OutputFileOpen();
+std::vector<std::string> FileCalls();
 // The bytes of the file `path`, or "(none)".
 std::string FileBytes(const std::string& path);
 

@@ -249,28 +249,63 @@ TEST(ProgramEntry, RuleOptionsRunOutOfMemoryCleanly) {
 // Each way the output file can fail is reported once, naming FILE, with
 // status 1, and FILE stays as it was.
 TEST(ProgramEntry, OutputFileFailuresNameTheFile) {
+  enum Failing { MAKE, SYNC, RENAME };
   struct {
-    int end;  // what the end fails with, or PLATFORM_OUTPUT_DONE
-    bool refused;
+    Failing failing;
     std::string message;
   } cases[] = {
-      {PLATFORM_OUTPUT_DONE, true, "incsift: Can't create 'out/dep.mk'\n"},
-      {PLATFORM_OUTPUT_WRITE_FAILED, false,
-       "incsift: Can't write 'out/dep.mk'\n"},
-      {PLATFORM_OUTPUT_REPLACE_FAILED, false,
-       "incsift: Can't replace 'out/dep.mk'\n"},
+      {MAKE, "incsift: Can't create 'out/dep.mk'\n"},
+      {SYNC, "incsift: Can't write 'out/dep.mk'\n"},
+      {RENAME, "incsift: Can't replace 'out/dep.mk'\n"},
   };
   for (auto& c : cases) {
     fake::Reset();
     fake::AddFile("a.c", "");
     fake::AddFile("out/dep.mk", "old\n");
-    if (c.refused) fake::RefuseOutputFile();
-    fake::FailOutputFileEnd(c.end);
+    if (c.failing == MAKE) fake::RefuseOutputFile();
+    if (c.failing == SYNC) fake::FailSync();
+    if (c.failing == RENAME) fake::FailRename();
     EXPECT_EQ(RunOn({"--output=out/dep.mk", "a.c", "a.c"}), 1) << c.message;
     EXPECT_EQ(fake::Errors(), c.message);
     EXPECT_EQ(fake::FileBytes("out/dep.mk"), "old\n") << c.message;
+    EXPECT_EQ(fake::FileBytes("out/.incsift-1"), "(none)") << c.message;
+    EXPECT_FALSE(fake::OutputFileOpen()) << c.message;
     EXPECT_EQ(fake::Output(), "") << c.message;
     EXPECT_EQ(fake::LiveBlocks(), 0) << c.message;
+  }
+}
+
+// The new file is written whole, synced, closed and only then renamed into
+// FILE's place, in FILE's own directory; where it holds FILE's bytes, FILE
+// is left untouched and the new file removed.
+TEST(ProgramEntry, TheOutputFileIsSyncedBeforeItsRename) {
+  const std::string rule = "a.obj:\t\t\ta.c\n";
+  struct {
+    const char* old;  // FILE's bytes before, or null for none
+    std::vector<std::string> calls;
+  } cases[] = {
+      {nullptr,
+       {"make out/sub/.incsift-1", "write out/sub/.incsift-1",
+        "sync out/sub/.incsift-1", "close out/sub/.incsift-1",
+        "rename out/sub/.incsift-1 out/sub/dep.mk"}},
+      {"old\n",
+       {"make out/sub/.incsift-1", "write out/sub/.incsift-1",
+        "sync out/sub/.incsift-1", "close out/sub/.incsift-1",
+        "rename out/sub/.incsift-1 out/sub/dep.mk"}},
+      {"a.obj:\t\t\ta.c\n",
+       {"make out/sub/.incsift-1", "write out/sub/.incsift-1",
+        "sync out/sub/.incsift-1", "close out/sub/.incsift-1",
+        "remove out/sub/.incsift-1"}},
+  };
+  for (auto& c : cases) {
+    fake::Reset();
+    fake::AddFile("a.c", "");
+    if (c.old != nullptr) fake::AddFile("out/sub/dep.mk", c.old);
+    EXPECT_EQ(RunOn({"--output=out/sub/dep.mk", "a.c"}), 0);
+    EXPECT_EQ(fake::FileCalls(), c.calls) << (c.old ? c.old : "(none)");
+    EXPECT_EQ(fake::FileBytes("out/sub/dep.mk"), rule);
+    EXPECT_EQ(fake::FileBytes("out/sub/.incsift-1"), "(none)");
+    EXPECT_EQ(fake::Errors(), "");
   }
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/output.h"
 #include "host/platform.h"
 
 namespace {
@@ -305,10 +306,10 @@ TEST_F(PlatformPosix, AFailedWriteLeavesTheOutputFileAsItWas) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {1000, 1000};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
-    if (!PlatformBeginOutputFile(path.c_str())) _exit(3);
+    if (OpenOutputFile(path.c_str()) != OUTPUT_OPENED) _exit(3);
     std::string rules(5000, 'r');
-    PlatformWriteOutput(rules.data(), rules.size());
-    _exit(PlatformEndOutputFile(1) == PLATFORM_OUTPUT_WRITE_FAILED ? 0 : 4);
+    WriteOutput(rules.data(), rules.size());
+    _exit(CloseOutputFile(1) == OUTPUT_WRITE_FAILED ? 0 : 4);
   }
   int status = 0;
   waitpid(child, &status, 0);

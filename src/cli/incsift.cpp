@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/output.h"
 #include "base/settings.h"
 #include "base/source_kinds.h"
 #include "host/platform.h"
@@ -177,9 +178,7 @@ int ProcessResponseFile(const char* name) {
   return result;
 }
 
-void WriteOut(const char* text) {
-  PlatformWriteOutput(text, std::strlen(text));
-}
+void WriteOut(const char* text) { WriteOutput(text, std::strlen(text)); }
 
 // What --help writes for the source kinds: one line for each run of
 // records with the same target extension and scanner.
@@ -336,8 +335,12 @@ int BeginOutputFile(const char* path) {
     return 0;
   }
   std::memcpy(copy, path, size);
-  if (!PlatformBeginOutputFile(copy)) {
-    ReportCantCreate(copy);
+  OutputOpened opened = OpenOutputFile(copy);
+  if (opened != OUTPUT_OPENED) {
+    if (opened == OUTPUT_NO_MEMORY)
+      ReportOutOfMemory();
+    else
+      ReportCantCreate(copy);
     PlatformRelease(copy);
     return 0;
   }
@@ -350,12 +353,14 @@ int BeginOutputFile(const char* path) {
 // file failed.
 int EndOutputFile(int status) {
   if (State.outputPath == nullptr) return status;
-  switch (PlatformEndOutputFile(status == 0)) {
-    case PLATFORM_OUTPUT_WRITE_FAILED:
+  switch (CloseOutputFile(status == 0)) {
+    case OUTPUT_DONE:
+      break;
+    case OUTPUT_WRITE_FAILED:
       ReportCantWrite(State.outputPath);
       status = 1;
       break;
-    case PLATFORM_OUTPUT_REPLACE_FAILED:
+    case OUTPUT_REPLACE_FAILED:
       ReportCantReplace(State.outputPath);
       status = 1;
       break;
@@ -529,7 +534,7 @@ int ProgramEntry(int argc, char** argv) {
   ResetSettings();
   State = Program();
   int status = RunArguments(argc, argv);
-  if (!PlatformFlushOutput()) {
+  if (!FlushOutput()) {
     ReportCantWriteOutput();
     status = 1;
   }

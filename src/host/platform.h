@@ -89,37 +89,65 @@ void* PlatformAllocate(std::size_t size);
 void* PlatformResize(void* block, std::size_t size);
 void PlatformRelease(void* block);
 
-// Standard output. To a file or pipe the bytes are buffered and written in
-// large blocks; to a console each call reaches it before it returns.
-void PlatformWriteOutput(const char* data, std::size_t length);
+// Writing: standard output, and the files made or opened for writing
+// below, through handles; PLATFORM_STANDARD_OUTPUT is standard output's.
+// The output's policy (its buffer, the output file that replaces FILE only
+// when changed) is written above the host, in base/output.h.
+const int PLATFORM_STANDARD_OUTPUT = -3;
 
-// Writes out what standard output still buffers. Returns 1 when every write
-// to standard output so far has succeeded, 0 when any has failed. While an
-// output file is open it writes out nothing and answers for the writes to
-// standard output before it.
-int PlatformFlushOutput();
+// Whether standard output is a console, where each write must reach it
+// before the call returns; 0 for a file or a pipe.
+int PlatformOutputIsConsole();
 
-// The output file. From PlatformBeginOutputFile on, standard output goes
-// to a new file made in the directory of `path` (what standard output
-// buffered before is written out first), until PlatformEndOutputFile.
-// Returns 1, or 0 when the new file cannot be made or `path` names
-// something that is not a regular file (a directory, say), with nothing
-// made.
-int PlatformBeginOutputFile(const char* path);
+// Writes all `length` bytes to `handle`. Returns 1, or 0 when any part could
+// not be written. On Windows each LF is written as CR LF.
+int PlatformWrite(int handle, const char* data, std::size_t length);
 
-const int PLATFORM_OUTPUT_DONE = 0;
-const int PLATFORM_OUTPUT_WRITE_FAILED = 1;    // a write failed
-const int PLATFORM_OUTPUT_REPLACE_FAILED = 2;  // the new file could not
-                                               // take the place of `path`
+enum PlatformFileKind {
+  PLATFORM_NOTHING = 0,  // no such file, or it cannot be looked at
+  PLATFORM_REGULAR = 1,
+  PLATFORM_DIRECTORY = 2,
+  PLATFORM_OTHER = 3  // a device, a FIFO, a socket
+};
 
-// Ends the output file; standard output is the program's own again. With
-// `keep` 1 the new file, written out whole, takes the place of `path` in one
-// call, with the mode of the file it replaces (on Windows its hidden, system
-// and archive attributes); when it holds the bytes that
-// `path` holds, `path` is left untouched instead. With `keep` 0, or when
-// anything fails, `path` is left as it was. The new file is removed in
-// every case but the replace. Returns PLATFORM_OUTPUT_DONE or what failed.
-int PlatformEndOutputFile(int keep);
+struct PlatformFileStatus {
+  PlatformFileKind kind;
+  long long size;  // of a regular file
+};
+
+// The status of what `path` names, following links.
+void PlatformStatus(const char* path, PlatformFileStatus* status);
+
+// The status of the file of `handle`, one from PlatformOpen or
+// PlatformMakeTemporary.
+void PlatformHandleStatus(int handle, PlatformFileStatus* status);
+
+// The room a temporary file's name takes beyond the length of `path`.
+const std::size_t PLATFORM_TEMPORARY_ROOM = 32;
+
+// Makes a new, empty file for writing in the directory of `path` (the
+// directory as `path` names it, before its last separator), under a name of
+// its own that starts with a dot where that hides it, and stores that name
+// in `name`, which has room for strlen(path) + PLATFORM_TEMPORARY_ROOM
+// bytes. The file takes on the mode of the regular file that `path` names
+// (on Windows its hidden, system, archive and not-indexed attributes), or
+// that of a file made anew where it names nothing. Returns a handle >= 0,
+// or -1 with nothing made.
+int PlatformMakeTemporary(const char* path, char* name);
+
+// Writes out to the disk what was written to `handle`. Returns 1, or 0.
+int PlatformSync(int handle);
+
+// Ends the use of a handle for writing. Returns 1, or 0 when what was
+// written may not have reached the file.
+int PlatformCloseWritten(int handle);
+
+// Puts the file `from` in the place of `to` in one call, replacing what
+// `to` names. Returns 1, or 0 with both as they were.
+int PlatformRename(const char* from, const char* to);
+
+// Removes the file `path`; failures are ignored.
+void PlatformRemove(const char* path);
 
 // Standard error, unbuffered. Failures are ignored.
 void PlatformWriteError(const char* data, std::size_t length);

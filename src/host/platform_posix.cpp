@@ -15,14 +15,6 @@
 
 namespace {
 
-const std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
-
-char OutputBuffer[OUTPUT_BUFFER_SIZE];
-std::size_t OutputFill = 0;
-int OutputMode = -1;  // -1 not known yet, 0 buffered, 1 console
-int OutputFailed = 0;
-int OutputFd = STDOUT_FILENO;  // standard output, or the new output file
-
 // Writes all of `data` to `fd`; returns 0 if any part could not be written.
 int WriteAll(int fd, const char* data, std::size_t length) {
   while (length > 0) {
@@ -35,12 +27,6 @@ int WriteAll(int fd, const char* data, std::size_t length) {
     length -= static_cast<std::size_t>(done);
   }
   return 1;
-}
-
-void DrainOutput() {
-  if (OutputFill > 0 && !WriteAll(OutputFd, OutputBuffer, OutputFill))
-    OutputFailed = 1;
-  OutputFill = 0;
 }
 
 // A call into the host costs about as much as the work it does for a small
@@ -296,160 +282,75 @@ void* PlatformResize(void* block, std::size_t size) {
 
 void PlatformRelease(void* block) { std::free(block); }
 
-void PlatformWriteOutput(const char* data, std::size_t length) {
-  if (OutputMode < 0) OutputMode = isatty(STDOUT_FILENO) ? 1 : 0;
-  if (OutputMode == 1) {
-    if (!WriteAll(STDOUT_FILENO, data, length)) OutputFailed = 1;
-    return;
-  }
-  if (length > OUTPUT_BUFFER_SIZE - OutputFill) {
-    DrainOutput();
-    if (length >= OUTPUT_BUFFER_SIZE) {
-      if (!WriteAll(OutputFd, data, length)) OutputFailed = 1;
-      return;
-    }
-  }
-  std::memcpy(OutputBuffer + OutputFill, data, length);
-  OutputFill += length;
+int PlatformOutputIsConsole() { return isatty(STDOUT_FILENO) ? 1 : 0; }
+
+int PlatformWrite(int handle, const char* data, std::size_t length) {
+  return WriteAll(handle == PLATFORM_STANDARD_OUTPUT ? STDOUT_FILENO : handle,
+                  data, length);
 }
 
 namespace {
 
-// While an output file is open: what the writes to standard output met
-// before it, the file it is to replace and the new file beside that.
-int StdoutFailed = 0;
-char* OutputPath = nullptr;
-char* NewPath = nullptr;
-
-// Reads up to `size` bytes, fewer only at the end; -1 on an error.
-long ReadFully(int fd, char* buffer, std::size_t size) {
-  std::size_t have = 0;
-  while (have < size) {
-    ssize_t done = read(fd, buffer + have, size - have);
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return -1;
-    if (done == 0) break;
-    have += static_cast<std::size_t>(done);
+void StatusOf(int found, const struct stat& info, PlatformFileStatus* status) {
+  status->size = 0;
+  if (!found) {
+    status->kind = PLATFORM_NOTHING;
+  } else if (S_ISREG(info.st_mode)) {
+    status->kind = PLATFORM_REGULAR;
+    status->size = static_cast<long long>(info.st_size);
+  } else {
+    status->kind = S_ISDIR(info.st_mode) ? PLATFORM_DIRECTORY : PLATFORM_OTHER;
   }
-  return static_cast<long>(have);
-}
-
-// Whether the regular file `path` holds exactly the `size` bytes of the
-// file `fd`.
-int HoldsSameBytes(const char* path, int fd, off_t size) {
-  int old = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (old < 0) return 0;
-  struct stat info;
-  int same = fstat(old, &info) == 0 && S_ISREG(info.st_mode) &&
-             info.st_size == size && lseek(fd, 0, SEEK_SET) == 0;
-  static char mine[OUTPUT_BUFFER_SIZE], theirs[OUTPUT_BUFFER_SIZE];
-  while (same) {
-    long got = ReadFully(fd, mine, sizeof mine);
-    long had = ReadFully(old, theirs, sizeof theirs);
-    same = got >= 0 && got == had &&
-           std::memcmp(mine, theirs, static_cast<std::size_t>(got)) == 0;
-    if (got < static_cast<long>(sizeof mine)) break;
-  }
-  close(old);
-  return same;
-}
-
-// Back to standard output, with the new file closed and, unless it has
-// taken its place, removed.
-void DropOutputFile() {
-  if (OutputFd != STDOUT_FILENO && OutputFd >= 0) close(OutputFd);
-  if (NewPath != nullptr) unlink(NewPath);
-  std::free(OutputPath);
-  std::free(NewPath);
-  OutputPath = NewPath = nullptr;
-  OutputFd = STDOUT_FILENO;
-  OutputFill = 0;
-  OutputMode = -1;
-  OutputFailed = StdoutFailed;
 }
 
 }  // namespace
 
-int PlatformFlushOutput() {
-  if (OutputFd != STDOUT_FILENO) return StdoutFailed ? 0 : 1;
-  DrainOutput();
-  return OutputFailed ? 0 : 1;
+void PlatformStatus(const char* path, PlatformFileStatus* status) {
+  struct stat info;
+  StatusOf(stat(path, &info) == 0, info, status);
 }
 
-int PlatformBeginOutputFile(const char* path) {
+void PlatformHandleStatus(int handle, PlatformFileStatus* status) {
   struct stat info;
-  int exists = stat(path, &info) == 0;
-  // Only a regular file is replaced: never a directory, a device or a pipe.
-  if (OutputFd != STDOUT_FILENO || (exists && !S_ISREG(info.st_mode))) return 0;
-  // The new file goes into the same directory, so that one rename puts it
-  // in the place of `path`; its name starts with a dot, as a file that
-  // nobody should list.
+  StatusOf(fstat(handle, &info) == 0, info, status);
+}
+
+int PlatformMakeTemporary(const char* path, char* name) {
+  // Its name starts with a dot, as a file that nobody should list.
   static const char NEW_NAME[] = ".incsift-XXXXXX";
   const char* slash = std::strrchr(path, '/');
   std::size_t directory = slash == nullptr ? 0 : slash + 1 - path;
-  std::size_t length = std::strlen(path);
-  OutputPath = static_cast<char*>(std::malloc(length + 1));
-  NewPath = static_cast<char*>(std::malloc(directory + sizeof NEW_NAME));
-  int fd = -1;
-  if (OutputPath != nullptr && NewPath != nullptr) {
-    std::memcpy(OutputPath, path, length + 1);
-    std::memcpy(NewPath, path, directory);
-    std::memcpy(NewPath + directory, NEW_NAME, sizeof NEW_NAME);
-    fd = mkostemp(NewPath, O_CLOEXEC);
-  }
-  if (fd < 0) {
-    std::free(OutputPath);
-    std::free(NewPath);
-    OutputPath = NewPath = nullptr;
-    return 0;
-  }
+  std::memcpy(name, path, directory);
+  std::memcpy(name + directory, NEW_NAME, sizeof NEW_NAME);
+  int fd = mkostemp(name, O_CLOEXEC);
+  if (fd < 0) return -1;
   // The mode of the file it replaces, or that of a file made anew.
+  struct stat info;
   mode_t mode;
-  if (exists) {
+  if (stat(path, &info) == 0) {
     mode = info.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
-  DrainOutput();
-  StdoutFailed = OutputFailed;
-  OutputFailed = 0;
-  OutputFd = fd;
-  OutputMode = 0;
   if (fchmod(fd, mode) != 0) {
-    DropOutputFile();
-    return 0;
+    close(fd);
+    unlink(name);
+    return -1;
   }
-  return 1;
+  return fd;
 }
 
-int PlatformEndOutputFile(int keep) {
-  if (OutputFd == STDOUT_FILENO) return PLATFORM_OUTPUT_DONE;
-  int result = PLATFORM_OUTPUT_DONE;
-  if (keep) {
-    DrainOutput();
-    struct stat info;
-    // On the disk before the rename, so that a crash cannot leave `path`
-    // naming a file whose data never reached it.
-    if (OutputFailed || fstat(OutputFd, &info) != 0 || fsync(OutputFd) != 0) {
-      result = PLATFORM_OUTPUT_WRITE_FAILED;
-    } else if (!HoldsSameBytes(OutputPath, OutputFd, info.st_size)) {
-      int closed = close(OutputFd);
-      OutputFd = -1;  // closed already
-      if (closed != 0) {
-        result = PLATFORM_OUTPUT_WRITE_FAILED;
-      } else if (std::rename(NewPath, OutputPath) != 0) {
-        result = PLATFORM_OUTPUT_REPLACE_FAILED;
-      } else {
-        std::free(NewPath);
-        NewPath = nullptr;
-      }
-    }
-  }
-  DropOutputFile();
-  return result;
+int PlatformSync(int handle) { return fsync(handle) == 0 ? 1 : 0; }
+
+int PlatformCloseWritten(int handle) { return close(handle) == 0 ? 1 : 0; }
+
+int PlatformRename(const char* from, const char* to) {
+  return std::rename(from, to) == 0 ? 1 : 0;
 }
+
+void PlatformRemove(const char* path) { unlink(path); }
 
 void PlatformWriteError(const char* data, std::size_t length) {
   WriteAll(STDERR_FILENO, data, length);

@@ -19,15 +19,8 @@ int _dowildcard = 0;
 
 namespace {
 
-const std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 const int HANDLE_LIMIT = 128;
 const int DIRECTORY_LIMIT = 8;
-
-char OutputBuffer[OUTPUT_BUFFER_SIZE];
-std::size_t OutputFill = 0;
-int OutputMode = -1;  // -1 not known yet, 0 buffered, 1 console
-int OutputFailed = 0;
-HANDLE OutputFile = nullptr;  // the new output file; null: standard output
 
 HANDLE Files[HANDLE_LIMIT];
 
@@ -53,30 +46,29 @@ int WriteAll(HANDLE handle, const char* data, std::size_t length) {
   return 1;
 }
 
-HANDLE OutputHandle() {
-  return OutputFile != nullptr ? OutputFile : GetStdHandle(STD_OUTPUT_HANDLE);
-}
-
-void DrainOutput() {
-  if (OutputFill > 0 && !WriteAll(OutputHandle(), OutputBuffer, OutputFill))
-    OutputFailed = 1;
-  OutputFill = 0;
-}
-
-// Writes `data` with each LF as CR LF to `sink`, a small piece at a time.
-template <typename Sink>
-void Translate(const char* data, std::size_t length, Sink sink) {
-  char piece[512];
+// Writes `data` with each LF as CR LF to `handle`, a piece at a time.
+// Returns 0 when any piece could not be written.
+int WriteTranslated(HANDLE handle, const char* data, std::size_t length) {
+  char piece[8192];
   std::size_t fill = 0;
+  int written = 1;
   for (std::size_t i = 0; i < length; i++) {
     if (fill + 2 > sizeof piece) {
-      sink(piece, fill);
+      written &= WriteAll(handle, piece, fill);
       fill = 0;
     }
     if (data[i] == '\n') piece[fill++] = '\r';
     piece[fill++] = data[i];
   }
-  if (fill > 0) sink(piece, fill);
+  if (fill > 0) written &= WriteAll(handle, piece, fill);
+  return written;
+}
+
+// A free place in the table of handles, or -1.
+int FreeHandle() {
+  for (int handle = 0; handle < HANDLE_LIMIT; handle++)
+    if (Files[handle] == nullptr) return handle;
+  return -1;
 }
 
 // Whether `path` names one of the devices that DOS gave a file name: its
@@ -122,17 +114,15 @@ void PlatformStartUp(int* argc, char*** argv) {
 
 int PlatformOpen(const char* path) {
   if (NamesDevice(path)) return -1;
-  for (int handle = 0; handle < HANDLE_LIMIT; handle++) {
-    if (Files[handle] != nullptr) continue;
-    // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
-    HANDLE file =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -1;
-    Files[handle] = file;
-    return handle;
-  }
-  return -1;
+  int handle = FreeHandle();
+  if (handle < 0) return -1;
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
+  HANDLE file =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  Files[handle] = file;
+  return handle;
 }
 
 // Windows reads nothing ahead.
@@ -185,150 +175,92 @@ void* PlatformResize(void* block, std::size_t size) {
 
 void PlatformRelease(void* block) { std::free(block); }
 
-void PlatformWriteOutput(const char* data, std::size_t length) {
-  if (OutputMode < 0) {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    OutputMode = GetFileType(out) == FILE_TYPE_CHAR ? 1 : 0;
-  }
-  Translate(data, length, [](const char* piece, std::size_t size) {
-    if (OutputMode == 1) {
-      if (!WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), piece, size))
-        OutputFailed = 1;
-      return;
-    }
-    if (size > OUTPUT_BUFFER_SIZE - OutputFill) DrainOutput();
-    std::memcpy(OutputBuffer + OutputFill, piece, size);
-    OutputFill += size;
-  });
+int PlatformOutputIsConsole() {
+  return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR ? 1 : 0;
 }
 
-namespace {
-
-// While an output file is open: what the writes to standard output met
-// before it, the file it is to replace and the new file beside that.
-int StdoutFailed = 0;
-std::string OutputPath, NewPath;
-// The attributes of the file the new one is to replace that it takes on.
-DWORD KeptAttributes = 0;
-
-// Reads up to `size` bytes, fewer only at the end; -1 on an error.
-long ReadFully(HANDLE file, char* buffer, DWORD size) {
-  DWORD have = 0;
-  while (have < size) {
-    DWORD done = 0;
-    if (!ReadFile(file, buffer + have, size - have, &done, nullptr)) return -1;
-    if (done == 0) break;
-    have += done;
-  }
-  return static_cast<long>(have);
+int PlatformWrite(int handle, const char* data, std::size_t length) {
+  return WriteTranslated(handle == PLATFORM_STANDARD_OUTPUT
+                             ? GetStdHandle(STD_OUTPUT_HANDLE)
+                             : Files[handle],
+                         data, length);
 }
 
-// Whether the file `path` holds exactly the bytes of the file `file`.
-int HoldsSameBytes(const char* path, HANDLE file) {
-  HANDLE old = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (old == INVALID_HANDLE_VALUE) return 0;
-  LARGE_INTEGER mine, theirs, start;
-  start.QuadPart = 0;
-  int same = GetFileSizeEx(file, &mine) && GetFileSizeEx(old, &theirs) &&
-             mine.QuadPart == theirs.QuadPart &&
-             SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
-  static char left[OUTPUT_BUFFER_SIZE], right[OUTPUT_BUFFER_SIZE];
-  while (same) {
-    long got = ReadFully(file, left, sizeof left);
-    long had = ReadFully(old, right, sizeof right);
-    same = got >= 0 && got == had &&
-           std::memcmp(left, right, static_cast<std::size_t>(got)) == 0;
-    if (got < static_cast<long>(sizeof left)) break;
-  }
-  CloseHandle(old);
-  return same;
-}
-
-// Back to standard output, with the new file closed and, unless it has
-// taken its place, removed.
-void DropOutputFile() {
-  if (OutputFile != nullptr) CloseHandle(OutputFile);
-  if (!NewPath.empty()) DeleteFileA(NewPath.c_str());
-  OutputFile = nullptr;
-  OutputPath.clear();
-  NewPath.clear();
-  OutputFill = 0;
-  OutputMode = -1;
-  OutputFailed = StdoutFailed;
-}
-
-}  // namespace
-
-int PlatformFlushOutput() {
-  if (OutputFile != nullptr) return StdoutFailed ? 0 : 1;
-  DrainOutput();
-  return OutputFailed ? 0 : 1;
-}
-
-int PlatformBeginOutputFile(const char* path) {
+void PlatformStatus(const char* path, PlatformFileStatus* status) {
+  status->size = 0;
   DWORD attributes = GetFileAttributesA(path);
-  if (OutputFile != nullptr || (attributes != INVALID_FILE_ATTRIBUTES &&
-                                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0))
-    return 0;
-  // The new file goes into the same directory, so that one move puts it in
-  // the place of `path`.
+  if (NamesDevice(path)) {
+    status->kind = PLATFORM_OTHER;
+  } else if (attributes == INVALID_FILE_ATTRIBUTES) {
+    status->kind = PLATFORM_NOTHING;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    status->kind = PLATFORM_DIRECTORY;
+  } else {
+    status->kind = PLATFORM_REGULAR;
+  }
+}
+
+void PlatformHandleStatus(int handle, PlatformFileStatus* status) {
+  LARGE_INTEGER size;
+  status->kind = PLATFORM_NOTHING;
+  status->size = 0;
+  if (GetFileType(Files[handle]) != FILE_TYPE_DISK) {
+    status->kind = PLATFORM_OTHER;
+  } else if (GetFileSizeEx(Files[handle], &size)) {
+    status->kind = PLATFORM_REGULAR;
+    status->size = size.QuadPart;
+  }
+}
+
+int PlatformMakeTemporary(const char* path, char* name) {
+  int handle = FreeHandle();
+  if (handle < 0) return -1;
   std::string directory = path;
   std::size_t cut = directory.find_last_of("\\/:");
   directory = cut == std::string::npos ? "." : directory.substr(0, cut + 1);
-  char name[MAX_PATH];
-  if (GetTempFileNameA(directory.c_str(), "isf", 0, name) == 0) return 0;
-  HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DeleteFileA(name);
-    return 0;
-  }
-  DrainOutput();
-  StdoutFailed = OutputFailed;
-  OutputFailed = 0;
-  OutputFile = file;
-  OutputMode = 0;
-  OutputPath = path;
-  NewPath = name;
+  char made[MAX_PATH];
+  if (GetTempFileNameA(directory.c_str(), "isf", 0, made) == 0) return -1;
+  // Read again, by its name, to be compared with the file it replaces.
+  HANDLE file =
+      CreateFileA(made, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::size_t length = std::strlen(made);
   const DWORD KEPT = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                      FILE_ATTRIBUTE_ARCHIVE |
                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  KeptAttributes =
-      attributes != INVALID_FILE_ATTRIBUTES ? attributes & KEPT : 0;
-  return 1;
+  DWORD attributes = GetFileAttributesA(path);
+  DWORD kept = attributes != INVALID_FILE_ATTRIBUTES ? attributes & KEPT : 0;
+  if (file == INVALID_HANDLE_VALUE ||
+      length >= std::strlen(path) + PLATFORM_TEMPORARY_ROOM ||
+      (kept != 0 && !SetFileAttributesA(made, kept))) {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    DeleteFileA(made);
+    return -1;
+  }
+  std::memcpy(name, made, length + 1);
+  Files[handle] = file;
+  return handle;
 }
 
-int PlatformEndOutputFile(int keep) {
-  if (OutputFile == nullptr) return PLATFORM_OUTPUT_DONE;
-  int result = PLATFORM_OUTPUT_DONE;
-  if (keep) {
-    DrainOutput();
-    if (OutputFailed || !FlushFileBuffers(OutputFile)) {
-      result = PLATFORM_OUTPUT_WRITE_FAILED;
-    } else if (!HoldsSameBytes(OutputPath.c_str(), OutputFile)) {
-      BOOL closed = CloseHandle(OutputFile);
-      OutputFile = nullptr;
-      if (!closed || (KeptAttributes != 0 &&
-                      !SetFileAttributesA(NewPath.c_str(), KeptAttributes))) {
-        result = PLATFORM_OUTPUT_WRITE_FAILED;
-      } else if (!MoveFileExA(
-                     NewPath.c_str(), OutputPath.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        result = PLATFORM_OUTPUT_REPLACE_FAILED;
-      } else {
-        NewPath.clear();
-      }
-    }
-  }
-  DropOutputFile();
-  return result;
+int PlatformSync(int handle) { return FlushFileBuffers(Files[handle]) ? 1 : 0; }
+
+int PlatformCloseWritten(int handle) {
+  BOOL closed = CloseHandle(Files[handle]);
+  Files[handle] = nullptr;
+  return closed ? 1 : 0;
 }
+
+int PlatformRename(const char* from, const char* to) {
+  return MoveFileExA(from, to,
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 1
+             : 0;
+}
+
+void PlatformRemove(const char* path) { DeleteFileA(path); }
 
 void PlatformWriteError(const char* data, std::size_t length) {
-  Translate(data, length, [](const char* piece, std::size_t size) {
-    WriteAll(GetStdHandle(STD_ERROR_HANDLE), piece, size);
-  });
+  WriteTranslated(GetStdHandle(STD_ERROR_HANDLE), data, length);
 }
 
 int PlatformOpenDirectory(const char* path) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/output.h"
 #include "base/settings.h"
-#include "host/platform.h"
 #include "walk/extra_rules.h"
 #include "walk/file_slots.h"
 
@@ -36,7 +36,7 @@ struct Stage {
 };
 
 void Drain(Stage* stage) {
-  PlatformWriteOutput(State.stageBytes, stage->used);
+  WriteOutput(State.stageBytes, stage->used);
   stage->used = 0;
 }
 
@@ -74,7 +74,7 @@ inline void Put(Stage* stage, const char* bytes, std::size_t length) {
   if (length > STAGE_SIZE - stage->used) {
     Drain(stage);
     if (length > STAGE_SIZE) {
-      PlatformWriteOutput(bytes, length);
+      WriteOutput(bytes, length);
       return;
     }
   }
