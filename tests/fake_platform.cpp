@@ -579,6 +579,14 @@ int PlatformMakeTemporary(const char* path, char* name) {
   return NextHandle++;
 }
 
+int PlatformOpenForWriting(const char* path) {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  FileCallLog.push_back(std::string("open ") + path);
+  if (Specials.count(path) == 0) return -1;
+  Writing[NextHandle] = path;
+  return NextHandle++;
+}
+
 int PlatformSync(int handle) {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   FileCallLog.push_back("sync " + Writing[handle]);

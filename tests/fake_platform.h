@@ -88,10 +88,11 @@ void FailOutput();
 // Files written: a temporary file is refused (the directory cannot be
 // written), every sync fails, or every rename. Whether a file is open for
 // writing now. The calls made on files written since Reset, in order, each
-// as its name and its paths ("make d/.incsift-1", "write d/.incsift-1",
-// "sync d/.incsift-1", "close d/.incsift-1", "rename d/.incsift-1 d/x",
-// "remove d/.incsift-1"). Standard output is a console: what is written
-// to it reaches Output() at once.
+// as its name and its paths ("make d/.incsift-1", "open d/fifo", "write
+// d/.incsift-1", "sync d/.incsift-1", "close d/.incsift-1", "rename
+// d/.incsift-1 d/x", "remove d/.incsift-1"). Standard output is a
+// console: what is written to it reaches Output() at once. A special file
+// (AddSpecialFile) opens for writing, and takes what is written to it.
 void RefuseOutputFile();
 void FailSync();
 void FailRename();

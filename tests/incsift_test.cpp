@@ -309,6 +309,41 @@ TEST(ProgramEntry, TheOutputFileIsSyncedBeforeItsRename) {
   }
 }
 
+// A device or a FIFO is written directly, never replaced, and only what
+// a run that succeeds buffers reaches it; an empty name is refused.
+TEST(ProgramEntry, ADeviceIsWrittenDirectly) {
+  struct {
+    std::vector<std::string> args;
+    int status;
+    std::string bytes;  // what the device holds after the run
+    std::vector<std::string> calls;
+    std::string errors;
+  } cases[] = {
+      {{"--output=dev/fifo", "a.c"},
+       0,
+       "a.obj:\t\t\ta.c\n",
+       {"open dev/fifo", "write dev/fifo", "close dev/fifo"},
+       ""},
+      {{"--output=dev/fifo", "a.c", "gone.c"},
+       1,
+       "",
+       {"open dev/fifo", "close dev/fifo"},
+       "incsift: Can't open 'gone.c'\n"},
+      {{"--output=", "a.c"}, 1, "", {}, "--output needs a file name\n"},
+  };
+  for (auto& c : cases) {
+    fake::Reset();
+    fake::AddFile("a.c", "");
+    fake::AddSpecialFile("dev/fifo", "");
+    EXPECT_EQ(RunOn(c.args), c.status) << c.errors;
+    EXPECT_EQ(fake::FileBytes("dev/fifo"), c.bytes) << c.errors;
+    EXPECT_EQ(fake::FileCalls(), c.calls) << c.errors;
+    EXPECT_EQ(fake::Errors(), c.errors);
+    EXPECT_EQ(fake::Output(), "");
+    EXPECT_FALSE(fake::OutputFileOpen());
+  }
+}
+
 // A failed write to standard output before the output file fails the run,
 // and the output file is then not replaced.
 TEST(ProgramEntry, AFailedStandardOutputKeepsTheOutputFile) {

@@ -59,6 +59,7 @@ mkdir "$scratch/dir"
 shows dir /dev/null --output=dir ok.c
 shows two.mk /dev/null --output=one.mk --output=two.mk ok.c
 shows "" /dev/null --depend-rule ok.c
+shows "" /dev/null --output= ok.c
 
 # The README's recipes for GNU make and wmake, line by line, blanks squeezed.
 squeeze() { sed -e 's/[[:space:]]\{1,\}/ /g' -e 's/^ //' -e 's/ $//' -e '/^$/d'; }

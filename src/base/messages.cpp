@@ -148,6 +148,8 @@ void ReportSecondOutputFile(const char* name) {
   ReportError("Output file given twice: '%s'\n", name);
 }
 
+void ReportOutputWithoutName() { ReportError("--output needs a file name\n"); }
+
 void ReportDependRuleWithoutOutput() {
   ReportError("--depend-rule needs --output=FILE\n");
 }

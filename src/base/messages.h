@@ -30,6 +30,7 @@ void ReportInvalidJobCount(const char* value);
 void ReportUnknownMake(const char* name);
 void ReportUnrecognizedExtension(const char* name);
 void ReportSecondOutputFile(const char* name);
+void ReportOutputWithoutName();  // --output=
 void ReportDependRuleWithoutOutput();
 
 // The usage text, for a run without arguments.

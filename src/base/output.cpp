@@ -11,8 +11,8 @@ const std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 enum OutputMode { MODE_NOT_KNOWN = 0, MODE_BUFFERED = 1, MODE_CONSOLE = 2 };
 
 // Where the output goes and what it met. While an output file is open,
-// `file` is its handle, `path` the file it is to replace and `temporary`
-// the new file beside it.
+// `file` is its handle, `path` FILE and `temporary` the new file beside it
+// that is to replace FILE, or null where FILE is written directly.
 struct OutputState {
   char buffer[OUTPUT_BUFFER_SIZE];
   std::size_t fill;
@@ -79,7 +79,7 @@ int HoldsSameBytes(const char* path, const char* made) {
 // taken its place, removed.
 void DropOutputFile(int renamed) {
   if (State.file >= 0) PlatformCloseWritten(State.file);
-  if (!renamed) PlatformRemove(State.temporary);
+  if (State.temporary != nullptr && !renamed) PlatformRemove(State.temporary);
   PlatformRelease(State.temporary);
   const int standardFailed = State.standardFailed;
   State.fill = 0;
@@ -122,14 +122,18 @@ int FlushOutput() {
 OutputOpened OpenOutputFile(const char* path) {
   PlatformFileStatus status;
   PlatformStatus(path, &status);
-  // Only a regular file is replaced: never a directory, a device or a pipe.
-  if (State.toFile ||
-      (status.kind != PLATFORM_NOTHING && status.kind != PLATFORM_REGULAR))
-    return OUTPUT_NOT_MADE;
-  char* temporary = static_cast<char*>(
-      PlatformAllocate(std::strlen(path) + PLATFORM_TEMPORARY_ROOM));
-  if (temporary == nullptr) return OUTPUT_NO_MEMORY;
-  int file = PlatformMakeTemporary(path, temporary);
+  if (State.toFile || status.kind == PLATFORM_DIRECTORY) return OUTPUT_NOT_MADE;
+  // Only a regular file is replaced: a device or a pipe is written directly.
+  char* temporary = nullptr;
+  int file;
+  if (status.kind == PLATFORM_OTHER) {
+    file = PlatformOpenForWriting(path);
+  } else {
+    temporary = static_cast<char*>(
+        PlatformAllocate(std::strlen(path) + PLATFORM_TEMPORARY_ROOM));
+    if (temporary == nullptr) return OUTPUT_NO_MEMORY;
+    file = PlatformMakeTemporary(path, temporary);
+  }
   if (file < 0) {
     PlatformRelease(temporary);
     return OUTPUT_NOT_MADE;
@@ -149,7 +153,13 @@ OutputClosed CloseOutputFile(int keep) {
   if (!State.toFile) return OUTPUT_DONE;
   OutputClosed result = OUTPUT_DONE;
   int renamed = 0;
-  if (keep) {
+  if (State.temporary == nullptr) {
+    // Written directly: what a run that fails still buffers is dropped.
+    if (keep) DrainOutput();
+    int closed = PlatformCloseWritten(State.file);
+    State.file = -1;
+    if (keep && (State.failed || !closed)) result = OUTPUT_WRITE_FAILED;
+  } else if (keep) {
     DrainOutput();
     // On the disk before the rename, so that a crash cannot leave `path`
     // naming a file whose data never reached it.

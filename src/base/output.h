@@ -19,16 +19,18 @@ void WriteOutput(const char* data, std::size_t length);
 int FlushOutput();
 
 enum OutputOpened {
-  OUTPUT_NOT_MADE = 0,  // the new file cannot be made, or `path` names a
-                        // directory or something else that is no regular
-                        // file; nothing is made
+  OUTPUT_NOT_MADE = 0,  // the new file cannot be made, `path` names a
+                        // directory, or a device or FIFO that cannot be
+                        // opened for writing; nothing is made
   OUTPUT_OPENED = 1,
   OUTPUT_NO_MEMORY = 2
 };
 
 // From here on the output goes to a new file made in the directory of
 // `path` (what standard output buffered before is written out first),
-// until CloseOutputFile. `path` must stay as it is until then.
+// until CloseOutputFile; or, where `path` names a device or a FIFO, to it
+// directly, which is never replaced (a FIFO's open waits for its reader).
+// `path` must stay as it is until CloseOutputFile.
 OutputOpened OpenOutputFile(const char* path);
 
 enum OutputClosed {
@@ -44,7 +46,8 @@ enum OutputClosed {
 // its hidden, system and archive attributes); when it holds the bytes that
 // `path` holds, `path` is left untouched instead. With `keep` 0, or when
 // anything fails, `path` is left as it was. The new file is removed in
-// every case but the rename.
+// every case but the rename. A device or FIFO written directly is only
+// closed, after what is buffered is written out (dropped with `keep` 0).
 OutputClosed CloseOutputFile(int keep);
 
 #endif

@@ -328,6 +328,10 @@ int BeginOutputFile(const char* path) {
     ReportSecondOutputFile(path);
     return 0;
   }
+  if (*path == '\0') {
+    ReportOutputWithoutName();
+    return 0;
+  }
   std::size_t size = std::strlen(path) + 1;
   char* copy = static_cast<char*>(PlatformAllocate(size));
   if (copy == nullptr) {

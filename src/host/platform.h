@@ -135,7 +135,14 @@ const std::size_t PLATFORM_TEMPORARY_ROOM = 32;
 // or -1 with nothing made.
 int PlatformMakeTemporary(const char* path, char* name);
 
-// Writes out to the disk what was written to `handle`. Returns 1, or 0.
+// Opens `path`, which names something that is no regular file (a device,
+// a FIFO), for writing; waits for a FIFO's reader. Never makes a file, nor
+// opens a regular one that took the place of what `path` named. Returns a
+// handle >= 0, or -1.
+int PlatformOpenForWriting(const char* path);
+
+// Writes out to the disk what was written to `handle`, one from
+// PlatformMakeTemporary. Returns 1, or 0.
 int PlatformSync(int handle);
 
 // Ends the use of a handle for writing. Returns 1, or 0 when what was

@@ -342,6 +342,19 @@ int PlatformMakeTemporary(const char* path, char* name) {
   return fd;
 }
 
+int PlatformOpenForWriting(const char* path) {
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  struct stat info;
+  if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISREG(info.st_mode))) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 int PlatformSync(int handle) { return fsync(handle) == 0 ? 1 : 0; }
 
 int PlatformCloseWritten(int handle) { return close(handle) == 0 ? 1 : 0; }

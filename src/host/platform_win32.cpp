@@ -242,6 +242,21 @@ int PlatformMakeTemporary(const char* path, char* name) {
   return handle;
 }
 
+int PlatformOpenForWriting(const char* path) {
+  int handle = FreeHandle();
+  if (handle < 0) return -1;
+  HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  if (GetFileType(file) == FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return -1;
+  }
+  Files[handle] = file;
+  return handle;
+}
+
 int PlatformSync(int handle) { return FlushFileBuffers(Files[handle]) ? 1 : 0; }
 
 int PlatformCloseWritten(int handle) {

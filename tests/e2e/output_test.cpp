@@ -68,6 +68,8 @@ std::vector<OutputCase> Cases() {
   File directory{"d", "", e2e::DIRECTORY};
   File readOnly{"ro", "", e2e::DIRECTORY};
   readOnly.mode = 0555;
+  File writable{"ro/open", "", e2e::DIRECTORY};
+  writable.mode = 0777;
   return {
       {"written",
        TREE,
@@ -159,6 +161,33 @@ std::vector<OutputCase> Cases() {
        1,
        true,
        true},
+      {"in its own directory, where the one above cannot be written",
+       {{"a.c", ""}, readOnly, writable, {"ro/open/dep.mk", "old\n"}},
+       {"--output=ro/open/dep.mk", "a.c"},
+       "ro/open/dep.mk",
+       "a.obj:\t\t\ta.c\n",
+       "",
+       "",
+       0,
+       true,
+       true},
+      {"a device is written, and never replaced",
+       TREE,
+       {"--output=/dev/null", "a.c", "b.c"},
+       "/dev/null",
+       ABSENT,
+       "",
+       GONE,
+       0,
+       true},
+      {"an empty name",
+       TREE,
+       {"--output=", "b.c"},
+       "",
+       ABSENT,
+       "",
+       "--output needs a file name\n",
+       1},
       {"a directory that does not exist",
        {{"a.c", ""}},
        {"--output=none/dep.mk", "a.c"},
@@ -477,6 +506,42 @@ TEST(OutputKilled, LeavesTheFileAsItWas) {
   EXPECT_EQ(now.st_ino, old.st_ino);
   EXPECT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
   EXPECT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
+}
+
+// A FIFO named by --output is written directly: its reader gets the rules,
+// and it stays the FIFO it was, with nothing made beside it.
+TEST(OutputFifo, ItsReaderGetsTheRules) {
+  SKIP_UNLESS_POSIX();
+  Scratch scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string& dir = scratch.path;
+  std::ofstream(dir + "/a.c") << "#include \"x.h\"\n";
+  std::ofstream(dir + "/x.h") << "";
+  const std::string fifo = dir + "/rules";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::string got;
+  std::thread reader([&] {
+    int fd = open(fifo.c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+      got.append(buffer, static_cast<std::size_t>(n));
+    if (fd >= 0) close(fd);
+  });
+  pid_t child = Start(dir, {"--output=rules", "a.c"});
+  int status = 0;
+  waitpid(child, &status, 0);
+  reader.join();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(got, "a.obj:\t\t\ta.c x.h\n");
+  struct stat after;
+  ASSERT_EQ(stat(fifo.c_str(), &after), 0);
+  EXPECT_TRUE(S_ISFIFO(after.st_mode));
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    (void)entry;
+    entries++;
+  }
+  EXPECT_EQ(entries, 3) << "a.c, x.h and the FIFO";
 }
 
 // A file that the program may not replace: in a directory open to all
