@@ -92,6 +92,7 @@ LookUpResult LookUp(const char* written, Path* path) {
     while (IsDosSeparator(*p)) p++;
   }
   if (*p == '\0') return NOT_FOUND;
+  bool afterDots = false;
   for (;;) {
     const char* component = p;
     while (*p != '\0' && !IsDosSeparator(*p)) p++;
@@ -99,14 +100,17 @@ LookUpResult LookUp(const char* written, Path* path) {
     bool last = *p == '\0';
     if ((length == 1 || length == 2) && component[0] == '.' &&
         component[length - 1] == '.') {
-      // The current directory and the root are no files.
-      if (path->used > 1) {
+      // The current directory and the root are no files, nor is what a
+      // path that ends in "." or ".." names.
+      if (path->used > 1 && !afterDots) {
         LookUpResult file = IsAFile(*path);
         if (file == LOOKED_UP_NO_MEMORY) return LOOKED_UP_NO_MEMORY;
         if (file == FOUND) return NOT_FOUND;
       }
       if (!Append(path, component, length)) return LOOKED_UP_NO_MEMORY;
+      afterDots = true;
     } else {
+      afterDots = false;
       std::uint32_t listing;
       ListingResult listed =
           ListDirectory(path->used == 0 ? "" : path->text, &listing);
