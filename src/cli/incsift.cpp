@@ -62,14 +62,14 @@ const int SOURCES_AHEAD = 64;
 const char JOBS_OPTION[] = "--jobs=";
 const std::size_t JOBS_OPTION_LENGTH = sizeof JOBS_OPTION - 1;
 
-// The value of --jobs=N: N threads read files, 1 to READ_AHEAD_THREADS_LIMIT,
+// The value of --jobs=N: N threads read files, 1 to WALK_THREADS_LIMIT,
 // in decimal digits alone. Returns 0 for anything else.
 int ReadJobCount(const char* text, int* count) {
   int value = 0;
   const char* p = text;
   for (; IsDigit(*p); p++) {
     value = value * 10 + (*p - '0');
-    if (value > READ_AHEAD_THREADS_LIMIT) return 0;
+    if (value > WALK_THREADS_LIMIT) return 0;
   }
   if (p == text || *p != '\0' || value == 0) return 0;
   *count = value;

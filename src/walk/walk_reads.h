@@ -14,6 +14,10 @@
 #include "text/matchers.h"
 #include "text/text_file.h"
 
+// The most threads that may read files in a run: the walk's and the
+// readers'.
+const int WALK_THREADS_LIMIT = READ_AHEAD_THREADS_LIMIT;
+
 // Starts reading ahead for a run of `threads` threads (--jobs), and stops
 // it, freeing what was read and not taken. Files opened here must be
 // closed before the stop.
