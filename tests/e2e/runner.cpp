@@ -157,6 +157,27 @@ Result Run(const std::string& binary, const std::vector<File>& files,
     if (copied || chmod(program.c_str(), 0755) != 0)
       ADD_FAILURE() << "copy of " << binary << ": " << copied.message();
   }
+  // INCSIFT_RUN_UNDER names a program, with words separated by blanks,
+  // that runs the binary (a memory checker).
+  std::vector<std::string> under;
+  if (const char* wrapper = std::getenv("INCSIFT_RUN_UNDER")) {
+    std::istringstream words(wrapper);
+    for (std::string word; words >> word;) under.push_back(word);
+  }
+  if (dropping) {
+    // Nor may it read what the wrapper is given from the checkout (its
+    // suppressions): the wrapper reads a copy of its own too.
+    const std::string option = "--suppressions=";
+    for (std::string& word : under) {
+      if (word.compare(0, option.size(), option) != 0) continue;
+      std::string copy = root + "/wrapper.supp";
+      std::error_code copied;
+      std::filesystem::copy_file(word.substr(option.size()), copy, copied);
+      if (copied || chmod(copy.c_str(), 0644) != 0)
+        ADD_FAILURE() << "copy of " << word << ": " << copied.message();
+      word = option + copy;
+    }
+  }
   std::string outPath = root + "/stdout", errPath = root + "/stderr";
   std::string logPath = root + "/wrapper.log";
 
@@ -194,13 +215,6 @@ Result Run(const std::string& binary, const std::vector<File>& files,
       signal(SIGPIPE, output == BROKEN_PIPE ? SIG_DFL : SIG_IGN);
     }
     if (closeInput) close(0);
-    // INCSIFT_RUN_UNDER names a program, with words separated by blanks,
-    // that runs the binary (a memory checker).
-    std::vector<std::string> under;
-    if (const char* wrapper = std::getenv("INCSIFT_RUN_UNDER")) {
-      std::istringstream words(wrapper);
-      for (std::string word; words >> word;) under.push_back(word);
-    }
     if (WindowsBuild() != nullptr) {
       // Debian keeps the 64-bit loader out of the PATH.
       const char* wine = access("/usr/lib/wine/wine64", X_OK) == 0
