@@ -9,6 +9,7 @@ namespace {
 
 const std::string RULE_PREFIX = "a.obj:\t\t\ta.c";  // the defaults, a.c
 const std::string WRAP = " \\\n\t\t\t\t";           // a continuation line
+const std::size_t STAGE = 16384;                    // the rule writer's stage
 
 // `bytes` bytes of comment lines, none longer than 100 bytes.
 std::string Padding(std::size_t bytes) {
@@ -342,6 +343,31 @@ void AddOutputRows(std::vector<Row>* rows) {
   rows->push_back(OutputBufferRow(1, "are one byte too long for"));
 }
 
+// -l0: names of 8 to 32 bytes are copied into the stage while it has more
+// than 32 bytes left. Names of 16 to 32 bytes fill it to leave `left`
+// bytes, then come two of 32 bytes and one of 8.
+Row FittedStageRow(std::size_t left) {
+  std::vector<std::size_t> lengths;
+  std::size_t rest = STAGE - RULE_PREFIX.size() - left;
+  for (; rest > 66; rest -= 33) lengths.push_back(32);
+  lengths.push_back(rest / 2 - 1);
+  lengths.push_back(rest - rest / 2 - 1);
+  for (std::size_t length : {32, 32, 8}) lengths.push_back(length);
+  std::vector<std::string> names;
+  for (std::size_t length : lengths)
+    names.push_back(NameOfLength(length, static_cast<int>(names.size()) + 1));
+  return {"names of 8 to 32 bytes where the stage has " + std::to_string(left) +
+              " bytes left",
+          {{"a.c", Includes(names)}},
+          {"-l0", "a.c"},
+          RuleOnOneLine(names),
+          Warnings(names)};
+}
+
+void AddFittedStageRows(std::vector<Row>* rows) {
+  for (std::size_t left : {31, 32, 33}) rows->push_back(FittedStageRow(left));
+}
+
 // Names of 0 to 17 bytes: the rule writer copies those of 8 to 16 bytes in
 // two words.
 void AddCopyRows(std::vector<Row>* rows) {
@@ -472,6 +498,36 @@ void AddListRows(std::vector<Row>* rows) {
                        RuleOfLines(first, "s2.obj:\t\t\ts2.c"),
                    Warnings(names) + Warnings(names) + "Out of memory\n",
                    1});
+}
+
+// s1.c and s2.c include the same `count` headers, each of which includes
+// x.h: s2.c's walk replays them, the yields of up to 64 at a time in one
+// call.
+Row ReplayedRunsRow(int count) {
+  std::vector<std::string> names = Numbered(count);
+  Row row{"a replay of " + std::to_string(count) + " files in a row that " +
+              "each include one",
+          {{"s1.c", Includes(names)}, {"s2.c", Includes(names)}, {"x.h", ""}},
+          {"-l0", "s1.c", "s2.c"},
+          "",
+          ""};
+  for (const std::string& name : names)
+    row.files.push_back({name, IncludeLine("x.h")});
+  names.push_back("x.h");
+  row.out = RuleOnOneLine(names, "s1.obj:\t\t\ts1.c") +
+            RuleOnOneLine(names, "s2.obj:\t\t\ts2.c");
+  return row;
+}
+
+// The growing arrays of the search directories, asked at once for more
+// than twice their first size by a first directory of 45 characters.
+Row FirstSearchDirectoryRow() {
+  const std::string dir = std::string(45, 'd');
+  return {"a first search directory of 45 characters",
+          {{"a.c", IncludeLine("x.h")}, {dir + "/x.h", ""}},
+          {"--include-dir=" + dir, "a.c"},
+          RULE_PREFIX + " " + dir + "/x.h\n",
+          ""};
 }
 
 // Every line one letter off an include line's keyword (a letter dropped,
@@ -676,8 +732,11 @@ std::vector<Row> Rows() {
   AddWholeLineRows(&rows);
   AddChunkRows(&rows);
   AddOutputRows(&rows);
+  AddFittedStageRows(&rows);
   AddCopyRows(&rows);
   AddListRows(&rows);
+  for (int count : {63, 64, 65, 129}) rows.push_back(ReplayedRunsRow(count));
+  rows.push_back(FirstSearchDirectoryRow());
   AddKeywordRows(&rows);
   AddResponseLineRows(&rows);
   AddEarlyEndRows(&rows);

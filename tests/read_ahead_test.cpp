@@ -415,10 +415,11 @@ std::vector<std::string> NamesTheWalkMeets(const char* path, ReadAheadWay way,
 }
 
 struct LookCase {
-  const char* what;
+  std::string what;
   std::string text;
   ReadAheadWay way;
   bool looked = true;  // no line too long for a reader to look at
+  bool sure = true;    // false: it may have been too long, or not
 };
 
 // Files that the readers must look in as the walk reads them.
@@ -446,6 +447,9 @@ std::vector<LookCase> LookCases() {
       {"a full read cut at a CR, the rest read as a line",
        "#include \"p.h\"\r" + std::string(240, 'z') + "#include \"q.h\"\n",
        EXACT_C},
+      {"a line cut at its CR with --long-lines, the rest no line",
+       "#include \"p.h\"\r" + std::string(240, 'z') + "#include \"q.h\"\n",
+       {true, MATCH_C, true}},
       {"a CR LF pair across the end of a read",
        pad254 + "\r\n#include \"p.h\"\n", EXACT_C},
       {"the last line without its LF", "#include \"p.h\"\n#include \"q.h\"",
@@ -502,11 +506,13 @@ TEST_F(ReadAhead, TheReadersMeetTheNamesTheWalkMeets) {
 
 // What a reader hands the walk with the bytes of `text`, read ahead as a
 // name the walk listed, reading `way`: whether it hands names, which, and
-// whether it hands any to a walk that reads the file with the other matcher.
+// whether it hands any to a walk that reads the file with the other matcher
+// or by the other line rule.
 struct Handed {
   bool named = false;
   std::vector<std::string> names;
   bool namedOtherwise = false;
+  bool namedByTheOtherRule = false;
 };
 
 Handed NamesHanded(const std::string& text, ReadAheadWay way) {
@@ -533,6 +539,9 @@ Handed NamesHanded(const std::string& text, ReadAheadWay way) {
   ReadAheadWay other = way;
   other.matcher = way.matcher == MATCH_C ? MATCH_ASM : MATCH_C;
   handed.namedOtherwise = TakenNames(&taken, other, &names, &count) == 1;
+  other = way;
+  other.longLines = !way.longLines;
+  handed.namedByTheOtherRule = TakenNames(&taken, other, &names, &count) == 1;
   ReleaseReadAhead(&taken);
   StopReadAhead();
   return handed;
@@ -541,7 +550,8 @@ Handed NamesHanded(const std::string& text, ReadAheadWay way) {
 // With the bytes of a file it read, a reader hands the walk every name the
 // walk would meet in its lines, in their order, empty ones and repeats too;
 // none where the walk's reading fails or a line was too long to look at,
-// none to a walk that reads the file another way, and none where the walk's
+// none to a walk that reads the file another way (the other matcher or the
+// other line rule), and none where the walk's
 // names are not the names it opens.
 TEST_F(ReadAhead, TheReadersHandTheWalkTheNamesOfEveryLine) {
   std::vector<LookCase> cases = LookCases();
@@ -550,6 +560,18 @@ TEST_F(ReadAhead, TheReadersHandTheWalkTheNamesOfEveryLine) {
        "#include \"p.h\"\n#include \"" + std::string(5000, 'n') + "\"\n",
        {true, MATCH_C, true},
        false});
+  // Whole lines about as long as a reader looks at, read into a buffer of
+  // its own.
+  for (std::size_t length : {4095, 4096, 4097}) {
+    const std::string line = "#include \"q.h\" //";
+    cases.push_back({"a whole include line of " + std::to_string(length),
+                     "#include \"p.h\"\n" + line +
+                         std::string(length - line.size(), 'c') +
+                         "\r\n#include \"r.h\"\n",
+                     {true, MATCH_C, true},
+                     true,
+                     false});
+  }
   for (const LookCase& c : cases) {
     SCOPED_TRACE(c.what);
     fake::Reset();
@@ -558,11 +580,14 @@ TEST_F(ReadAhead, TheReadersHandTheWalkTheNamesOfEveryLine) {
     const std::vector<std::string> met =
         NamesTheWalkMeets("x.h", c.way, true, &whole);
     const Handed handed = NamesHanded(c.text, c.way);
-    EXPECT_EQ(handed.named, c.way.exact && whole && c.looked);
+    if (c.sure) {
+      EXPECT_EQ(handed.named, c.way.exact && whole && c.looked);
+    }
     if (handed.named) {
       EXPECT_EQ(handed.names, met);
     }
     EXPECT_FALSE(handed.namedOtherwise);
+    EXPECT_FALSE(handed.namedByTheOtherRule);
   }
 }
 

@@ -58,6 +58,37 @@ Case UnderALimit() {
   return c;
 }
 
+// `bytes` bytes of lines of one character.
+std::string Lines(std::size_t bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes / 2; i++) text += "x\n";
+  return text;
+}
+
+// Two readers and a walk that comes to headers they are still reading:
+// while it waits, it reads the next listed header ahead itself, into a
+// buffer of its own that it frees once it has taken the bytes.
+Case WalkWaitsForAReader() {
+  Case c{"the walk waits for one of two readers",
+         {},
+         {"--jobs=3", "-l0", "a.c"},
+         "",
+         ""};
+  std::string source, rule = "a.obj:\t\t\ta.c";
+  // Headers of many short lines and no include: slow to look in, quick for
+  // the walk to take.
+  for (int i = 0; i < 40; i++) {
+    std::string name = "h" + std::to_string(i) + ".h";
+    source += "#include \"" + name + "\"\n";
+    rule += " " + name;
+    c.files.push_back({name, Lines((i % 4 + 1) * 50 * 1024)});
+  }
+  c.files.push_back({"a.c", source});
+  c.out = rule + "\n";
+  c.posixOnly = true;
+  return c;
+}
+
 const Case Cases[] = {
     {"one thread", A, {"--jobs=1", "a.c"}, A_RULE, "", 0},
     {"many threads", A, {"--jobs=64", "a.c"}, A_RULE, "", 0},
@@ -155,6 +186,7 @@ const Case Cases[] = {
      true,
      true},
     UnderALimit(),
+    WalkWaitsForAReader(),
 };
 
 E2E_TABLE(Jobs, Cases);
