@@ -285,8 +285,8 @@ void Help() {
       "    \tincsift ${INCSIFT_FLAGS} --output=$@ ${SOURCES}\n",
       "    \ttouch $@\n",
       "  Open Watcom wmake, in the makefile; run wmake depend before wmake:\n",
-      "    INCSIFT_FLAGS = --make=wmake --depend-rule --phony-headers "
-      "--omit-missing\n",
+      ("    INCSIFT_FLAGS = --make=wmake --depend-rule --phony-headers "
+       "--omit-missing\n"),
       "    depend: depend.mak .SYMBOLIC\n",
       "    depend.mak: makefile\n",
       "    \tincsift $(INCSIFT_FLAGS) --output=$@ $(SOURCES)\n",
