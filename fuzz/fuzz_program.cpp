@@ -1,8 +1,10 @@
-// The whole program on an in-memory tree decoded from the input. Beyond not
-// crashing, a run must keep what make relies on: standard output holds only
-// well-formed rules, each naming its source; the status is 0 exactly when
-// standard error holds nothing but warnings; every file is closed; and after
-// a successful run the include-name list is released.
+// The whole program on an in-memory tree decoded from the input, with any of
+// its options. Beyond not crashing, a run must keep what make relies on: the
+// status is 0 exactly when standard error holds nothing but warnings; every
+// file is closed, the output file too; after a successful run the
+// include-name list is released; and where no option changes what a rule
+// looks like, standard output holds only well-formed rules, each naming its
+// source.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,9 +19,9 @@
 namespace {
 
 // Bytes below 0x20 stand for the pieces that matter to the scanners. No
-// decoded text holds '-' or '\\', so the settings stay as the first two
-// arguments make them and a backslash in the output is always a
-// continuation marker.
+// decoded text holds '-' or '\\' (but an option's value), so only the
+// options below change the settings, and where none changes the shape of
+// the rules a backslash in the output is always a continuation marker.
 const char* const TOKENS[32] = {
     "#include \"", "include ", "INCLUDE ", "\"",    "\r\n", "\n",   "\r",
     "\x1a",        "\0",       " ",        "\t",    ";",    "a.h",  "b.h",
@@ -27,14 +29,15 @@ const char* const TOKENS[32] = {
     "c",           "h",        "inc",      "s",     "S",    "C",    "rc",
     "<",           ">",        "#",        "r.rsp"};
 
-std::string Decode(const std::uint8_t* data, std::size_t size) {
+std::string Decode(const std::uint8_t* data, std::size_t size,
+                   bool asValue = false) {
   std::string text;
   for (std::size_t i = 0; i < size; i++) {
     std::uint8_t b = data[i];
     if (b < 32) {
       const char* token = TOKENS[b];
       text += b == 8 ? std::string(1, '\0') : std::string(token);
-    } else if (b == '-' || b == '\\') {
+    } else if (!asValue && (b == '-' || b == '\\')) {
       text += 'z';
     } else {
       text += static_cast<char>(b);
@@ -42,6 +45,37 @@ std::string Decode(const std::uint8_t* data, std::size_t size) {
   }
   return text;
 }
+
+// Every option of the program, spelled as it is given, its value (if it
+// takes one) behind it in the same argument. An argument that begins with
+// 0xFD is the option its next byte picks, and the rest of the argument its
+// value. `shape`: whether it may change what a rule looks like, or write
+// other text to standard output, or send the rules elsewhere.
+struct Option {
+  const char* spelling;
+  bool shape;
+};
+const Option OPTIONS[] = {
+    {"-t", true},
+    {"-l", true},
+    {"-T", true},
+    {"-L", true},
+    {"--dos-names", false},
+    {"--include-dir=", false},
+    {"--long-lines", false},
+    {"--omit-missing", false},
+    {"--jobs=", false},
+    {"--phony-headers", true},
+    {"--target-prefix=", true},
+    {"--object-ext=", true},
+    {"--output=", true},
+    {"--depend-rule", true},
+    {"--make=", true},
+    {"--help", true},
+    {"--version", true},
+};
+const std::size_t OPTION_COUNT = sizeof OPTIONS / sizeof *OPTIONS;
+const char OPTION_MARK = '\xFD';
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -141,12 +175,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   std::vector<std::string> args = {"incsift", "-t" + std::to_string(tab),
                                    "-l" + std::to_string(width)};
+  bool shaped = false;  // an option may have changed the rules' shape
   for (const std::string& arg : Split(segments[0], '\xFE')) {
+    std::string decoded;
+    if (arg.size() >= 2 && arg[0] == OPTION_MARK) {
+      const Option& option =
+          OPTIONS[static_cast<std::uint8_t>(arg[1]) % OPTION_COUNT];
+      shaped = shaped || option.shape;
+      decoded = option.spelling +
+                Decode(reinterpret_cast<const std::uint8_t*>(arg.data() + 2),
+                       arg.size() - 2, true);
+    } else {
+      decoded =
+          Decode(reinterpret_cast<const std::uint8_t*>(arg.data()), arg.size());
+    }
     // A command-line argument is taken whole, line feeds and all, and a
     // source name with a line feed would write one into its rule: arguments
     // get none here.
-    std::string decoded =
-        Decode(reinterpret_cast<const std::uint8_t*>(arg.data()), arg.size());
     for (char& c : decoded)
       if (c == '\n') c = 'z';
     args.push_back(decoded);
@@ -170,9 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   int status = ProgramEntry(static_cast<int>(args.size()), argv.data());
 
   if (status != 0 && status != 1) __builtin_trap();
-  CheckOutput(fake::Output(), tab);
+  if (!shaped) CheckOutput(fake::Output(), tab);
   CheckErrors(fake::Errors(), status);
-  if (fake::OpenNow() != 0) __builtin_trap();
+  if (fake::OpenNow() != 0 || fake::OutputFileOpen()) __builtin_trap();
   if (status == 0 && (FileSlot != nullptr || fake::LiveBlocks() != 0))
     __builtin_trap();
   FreeFileSlots();
