@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -604,7 +608,7 @@ TEST_F(ReadAhead, TheNamesHandedAreTheWalksOnRandomLines) {
     return (state >> 33) % n;
   };
   int handedCount = 0;
-  for (int round = 0; round < 400; round++) {
+  for (int round = 0; round < 1000; round++) {
     // Lines of pieces, some padded to about the length one read takes.
     std::string text;
     while (text.size() < 40 + below(600)) {
@@ -691,6 +695,44 @@ TEST_F(ReadAhead, TheReadersLookInASourceOnlyAsTheWalkWillReadIt) {
       EXPECT_EQ(Counted(fake::AheadOpens())["secret.h"], 0);
     }
   }
+}
+
+// A stop may land at any moment of a reader's day, also as it is about to
+// sleep: fifteen readers are started and stopped many times, each stop a
+// little later than the one before (each reader goes to sleep a little
+// after the one before it started), and every stop returns. A stop that a
+// reader sleeps through would hang the run: the watchdog ends the process
+// instead, saying so.
+TEST_F(ReadAhead, EveryStopReturnsWhereverTheReadersAre) {
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    if (!done.wait_for(hold, std::chrono::seconds(60),
+                       [&] { return finished; })) {
+      std::fprintf(stderr, "a stop of the readers did not return\n");
+      std::_Exit(1);
+    }
+  });
+  // The sanitizer of threads starts a thread some fifteen times slower.
+#if defined(__SANITIZE_THREAD__)
+  const int ROUNDS = 100;
+#else
+  const int ROUNDS = 1000;
+#endif
+  for (int round = 0; round < ROUNDS; round++) {
+    StartReadAhead(16);
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(200 + round * 37 % 1500));
+    StopReadAhead();
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    finished = true;
+  }
+  done.notify_one();
+  watchdog.join();
 }
 
 TEST_F(ReadAhead, OneThreadStartsNoReaderAndTheWalkOpensEverything) {
