@@ -73,6 +73,8 @@ const Option OPTIONS[] = {
     {"--make=", true},
     {"--help", true},
     {"--version", true},
+    // New options go last: the seeds pick the options by their place.
+    {"--compiler-includes", false},
 };
 const std::size_t OPTION_COUNT = sizeof OPTIONS / sizeof *OPTIONS;
 const char OPTION_MARK = '\xFD';
