@@ -1,5 +1,9 @@
 // --include-dir: include names that cannot be opened as written, searched
 // in the directories of the list in order.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -223,6 +227,32 @@ TEST(IncludeDirs, WindowsFindsTheNameInAnyCaseAndWritesItWithSlashes) {
     EXPECT_EQ(result.err, NOT_OPENED + "SUB\\X.H'\n");
   }
   EXPECT_EQ(result.status, 0);
+}
+
+// A drive alone, "Z:", is that drive's current directory, and "Z:/" its
+// root: a name is searched for behind the one as "Z:name", behind the other
+// as "Z:/name". Under Wine the run's directory is on drive Z:, whose root is
+// the machine's: a header made there for the test is found behind "Z:/"
+// only.
+TEST(IncludeDirs, ADriveAloneIsItsCurrentDirectoryAndNotItsRoot) {
+  if (!e2e::OnWindows())
+    GTEST_SKIP() << "drives: the Windows build under Wine only";
+  const std::string name = "incsift-root-" + std::to_string(getpid()) + ".h";
+  const std::string root = "/" + name;
+  if (!std::ofstream(root))
+    GTEST_SKIP() << "the root directory cannot be written";
+  std::vector<File> files = {{"a.c", "#include \"" + name + "\"\n"}};
+  e2e::Result current = e2e::Run(e2e::Binary(), files,
+                                 {"--include-dir=Z:", "a.c"}, e2e::CAPTURED);
+  e2e::Result fromRoot = e2e::Run(e2e::Binary(), files,
+                                  {"--include-dir=Z:/", "a.c"}, e2e::CAPTURED);
+  std::remove(root.c_str());
+  EXPECT_EQ(current.out, e2e::AsWritten("a.obj:\t\t\ta.c " + name + "\n"));
+  EXPECT_EQ(current.err, e2e::AsWritten(NOT_OPENED + name + "'\n"));
+  EXPECT_EQ(current.status, 0);
+  EXPECT_EQ(fromRoot.out, e2e::AsWritten("a.obj:\t\t\ta.c Z:/" + name + "\n"));
+  EXPECT_EQ(fromRoot.err, "");
+  EXPECT_EQ(fromRoot.status, 0);
 }
 
 // 1,000 directories d0 to d999, the header in the last; and the same list
