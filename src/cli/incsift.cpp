@@ -82,66 +82,6 @@ const char* Unblanked(const char* argument) {
   return argument;
 }
 
-// The threads that read files in this run: the last --jobs on the command
-// line, or the default (one thread for a short command line). A --jobs
-// with a wrong value ends the run when it is processed; until then the
-// walk reads alone.
-int ThreadsForRun(int argc, char** argv) {
-  int threads = 0;  // none said; the host is asked only then
-  int sources = 0;
-  bool responseFile = false;
-  for (int i = 1; i < argc; i++) {
-    const char* argument = Unblanked(argv[i]);
-    if (std::strncmp(argument, JOBS_OPTION, JOBS_OPTION_LENGTH) == 0 &&
-        !ReadJobCount(argument + JOBS_OPTION_LENGTH, &threads))
-      return 1;
-    if (*argument == '@') responseFile = true;
-    if (*argument != '@' && *argument != '-') sources++;
-  }
-  if (threads == 0 && !responseFile && sources < DEFAULT_THREADS_SOURCES)
-    return 1;
-  if (threads == 0) {
-    threads = PlatformProcessors();
-    if (threads > DEFAULT_THREADS) threads = DEFAULT_THREADS;
-  }
-  return threads;
-}
-
-// Where FeedSources stands: the next argument to feed, and the last option
-// or response file fed (0: none), which may change the settings before the
-// walk comes to the sources behind it.
-struct Feeding {
-  int fed;
-  int lastSetting;
-};
-
-// Queues for reading ahead the command line's sources up to SOURCES_AHEAD
-// arguments in front of argv[current], once half of them are processed. A
-// source is to be read the way the settings give when it is fed: so none
-// is fed while an option or a response file is processed, and the readers
-// do not look in one behind an option or a response file that the walk has
-// still to process.
-void FeedSources(int argc, char** argv, int current, Feeding* feeding) {
-  if (feeding->fed - current > SOURCES_AHEAD / 2) return;
-  const char first = *Unblanked(argv[current]);
-  if (first == '-' || first == '@') return;
-  // The walk opens the source in hand itself: it wants it before a reader
-  // could be done with it.
-  if (feeding->fed <= current) feeding->fed = current + 1;
-  int last = argc - current > SOURCES_AHEAD ? current + SOURCES_AHEAD : argc;
-  for (; feeding->fed < last; feeding->fed++) {
-    const char* argument = Unblanked(argv[feeding->fed]);
-    if (*argument == '-' || *argument == '@') {
-      feeding->lastSetting = feeding->fed;
-      continue;
-    }
-    const SourceKind* kind = FindSourceKind(argument);
-    if (kind == nullptr) continue;
-    WalkWillScan(argument, ScannerMatcher(kind),
-                 feeding->lastSetting <= current);
-  }
-}
-
 // Each line of the file `name` is one argument; the lines are neither split
 // nor expanded.
 int ProcessResponseFile(const char* name) {
@@ -374,93 +314,234 @@ int EndOutputFile(int status) {
   return status;
 }
 
-// The options that are words: each stands alone, or takes the rest of the
-// argument behind '=' as its value. Returns 1 when `argument` is one of
-// them, with its success flag in `result`.
-int ProcessWordOption(const char* argument, int* result) {
-  *result = 1;
-  const char* value;
-  if ((value = OptionValue(argument, "--output=")) != nullptr) {
-    *result = BeginOutputFile(value);
-  } else if ((value = OptionValue(argument, "--target-prefix=")) != nullptr) {
-    *result = SetTargetPrefix(value);
-  } else if ((value = OptionValue(argument, "--object-ext=")) != nullptr) {
-    *result = SetObjectExtension(value);
-  } else if (std::strcmp(argument, "--phony-headers") == 0) {
-    SetPhonyHeaders(1);
-  } else if (std::strcmp(argument, "--omit-missing") == 0) {
-    SetOmitMissing(1);
-  } else if ((value = OptionValue(argument, "--include-dir=")) != nullptr) {
-    *result = AddIncludeDirs(value);
-  } else if (std::strcmp(argument, "--depend-rule") == 0) {
-    SetDependRule(1);
-  } else if ((value = OptionValue(argument, "--make=")) != nullptr) {
-    *result = SetMake(value);
-  } else if (std::strcmp(argument, "--dos-names") == 0) {
-    SetDosNames(1);
-  } else if (std::strcmp(argument, "--compiler-includes") == 0) {
-    SetCompilerIncludes(1);
-  } else if (std::strcmp(argument, "--long-lines") == 0) {
-    SetLongLines(1);
-  } else if ((value = OptionValue(argument, JOBS_OPTION)) != nullptr) {
-    // The count was taken from the command line before the run began.
-    int count;
-    if (!ReadJobCount(value, &count)) {
-      ReportInvalidJobCount(value);
-      *result = 0;
-    }
-  } else if (std::strcmp(argument, "--help") == 0) {
-    // What --help and --version write never goes to the output file.
-    EndOutputFile(1);
-    Help();
-    State.runFinished = 1;
-    *result = 0;
-  } else if (std::strcmp(argument, "--version") == 0) {
-    EndOutputFile(1);
-    WriteOut("incsift " INCSIFT_VERSION "\n");
-    State.runFinished = 1;
-    *result = 0;
-  } else {
-    return 0;
-  }
-  return 1;
+// What an argument asks of the run, read from it once. A failure is only
+// recorded here: it is reported when the run comes to the argument.
+enum Action {
+  SOURCE,          // scan `text` as a source of `kind`
+  UNRECOGNIZED,    // `text` names a source of no kind: fails
+  RESPONSE_FILE,   // take the arguments in the file `text`
+  UNKNOWN_OPTION,  // `text` is no option: fails
+  TAKE,            // hand the value `text` to the option's take
+  FLAG,            // turn the option's setting on
+  TAB_SIZE,        // -tN: `number`
+  LINE_WIDTH,      // -lN: `number`
+  BAD_TAB_SIZE,    // -t with the value `text`, no tab size: fails
+  BAD_LINE_WIDTH,  // -l with the value `text`, no width: fails
+  JOBS,            // --jobs: `number` threads read files
+  BAD_JOBS,        // --jobs with the value `text`, no count: fails
+  HELP,
+  VERSION
+};
+
+// The options that are words. A name that ends in '=' takes the rest of the
+// argument as its value; any other stands alone. Looked for in this order.
+struct WordOption {
+  const char* name;
+  Action action;                     // TAKE, FLAG, JOBS, HELP or VERSION
+  int (*take)(const char* value);    // TAKE: the success flag
+  void (*set)(std::uint16_t value);  // FLAG: the setting
+};
+
+const WordOption WORD_OPTIONS[] = {
+    {"--output=", TAKE, BeginOutputFile, nullptr},
+    {"--target-prefix=", TAKE, SetTargetPrefix, nullptr},
+    {"--object-ext=", TAKE, SetObjectExtension, nullptr},
+    {"--phony-headers", FLAG, nullptr, SetPhonyHeaders},
+    {"--omit-missing", FLAG, nullptr, SetOmitMissing},
+    {"--include-dir=", TAKE, AddIncludeDirs, nullptr},
+    {"--depend-rule", FLAG, nullptr, SetDependRule},
+    {"--make=", TAKE, SetMake, nullptr},
+    {"--dos-names", FLAG, nullptr, SetDosNames},
+    {"--compiler-includes", FLAG, nullptr, SetCompilerIncludes},
+    {"--long-lines", FLAG, nullptr, SetLongLines},
+    {JOBS_OPTION, JOBS, nullptr, nullptr},
+    {"--help", HELP, nullptr, nullptr},
+    {"--version", VERSION, nullptr, nullptr},
+};
+
+struct Argument {
+  Action action;
+  std::uint16_t number;
+  const char* text;
+  const SourceKind* kind;    // SOURCE
+  const WordOption* option;  // TAKE and FLAG
+};
+
+// Whether the argument is an option or a response file, which may change
+// the settings for the sources behind it.
+inline bool IsSetting(const Argument& argument) {
+  return argument.action != SOURCE && argument.action != UNRECOGNIZED;
 }
 
-int ProcessOption(const char* argument) {
-  int result;
-  if (ProcessWordOption(argument, &result)) return result;
+// The option `argument` ("-..."): a word, or -tN or -lN.
+void ParseOption(const char* argument, Argument* parsed) {
+  for (const WordOption& option : WORD_OPTIONS) {
+    const char* value = OptionValue(argument, option.name);
+    bool valued = option.name[std::strlen(option.name) - 1] == '=';
+    if (value == nullptr || (!valued && *value != '\0')) continue;
+    parsed->action = option.action;
+    parsed->option = &option;
+    parsed->text = value;
+    int count;
+    if (option.action == JOBS && ReadJobCount(parsed->text, &count))
+      parsed->number = static_cast<std::uint16_t>(count);
+    else if (option.action == JOBS)
+      parsed->action = BAD_JOBS;
+    return;
+  }
   char letter = argument[1];
   bool tab = letter == 't' || letter == 'T';
   if (!tab && letter != 'l' && letter != 'L') {
-    ReportUnknownOption(argument);
-    return 0;
+    parsed->action = UNKNOWN_OPTION;
+    parsed->text = argument;
+    return;
   }
-  const char* text = argument + 2;
-  std::uint16_t value;
-  if (tab) {
-    // Tab stops are computed by dividing by the tab size: 0 is refused here.
-    if (!ReadOptionValue(text, &value) || value == 0) {
-      ReportInvalidTabSize(text);
-      return 0;
-    }
-    SetTabSize(value);
-  } else {
-    if (!ReadOptionValue(text, &value)) {
-      ReportInvalidLineWidth(text);
-      return 0;
-    }
-    SetLineWidth(value);
-  }
-  return 1;
+  parsed->text = argument + 2;
+  // Tab stops are computed by dividing by the tab size: 0 is refused here.
+  bool read = ReadOptionValue(parsed->text, &parsed->number) &&
+              (!tab || parsed->number != 0);
+  if (tab)
+    parsed->action = read ? TAB_SIZE : BAD_TAB_SIZE;
+  else
+    parsed->action = read ? LINE_WIDTH : BAD_LINE_WIDTH;
 }
 
-int ProcessSourceName(const char* name) {
-  const SourceKind* kind = FindSourceKind(name);
-  if (kind == nullptr) {
-    ReportUnrecognizedExtension(name);
-    return 0;
+void ParseArgument(const char* argument, Argument* parsed) {
+  *parsed = Argument{SOURCE, 0, nullptr, nullptr, nullptr};
+  argument = Unblanked(argument);
+  if (*argument == '@') {
+    parsed->action = RESPONSE_FILE;
+    parsed->text = argument + 1;
+  } else if (*argument == '-') {
+    ParseOption(argument, parsed);
+  } else {
+    parsed->text = argument;
+    parsed->kind = FindSourceKind(argument);
+    if (parsed->kind == nullptr) parsed->action = UNRECOGNIZED;
   }
-  return ScanWithKind(name, 0, kind);
+}
+
+// Does what the argument asks. Returns the success flag; a failure has been
+// reported.
+int Perform(const Argument& argument) {
+  switch (argument.action) {
+    case SOURCE:
+      return ScanWithKind(argument.text, 0, argument.kind);
+    case UNRECOGNIZED:
+      ReportUnrecognizedExtension(argument.text);
+      return 0;
+    case RESPONSE_FILE:
+      return ProcessResponseFile(argument.text);
+    case UNKNOWN_OPTION:
+      ReportUnknownOption(argument.text);
+      return 0;
+    case TAKE:
+      return argument.option->take(argument.text);
+    case FLAG:
+      argument.option->set(1);
+      return 1;
+    case TAB_SIZE:
+      SetTabSize(argument.number);
+      return 1;
+    case LINE_WIDTH:
+      SetLineWidth(argument.number);
+      return 1;
+    case BAD_TAB_SIZE:
+      ReportInvalidTabSize(argument.text);
+      return 0;
+    case BAD_LINE_WIDTH:
+      ReportInvalidLineWidth(argument.text);
+      return 0;
+    case JOBS:
+      return 1;  // the run was started with the count
+    case BAD_JOBS:
+      ReportInvalidJobCount(argument.text);
+      return 0;
+    case HELP:
+      // What --help and --version write never goes to the output file.
+      EndOutputFile(1);
+      Help();
+      State.runFinished = 1;
+      return 0;
+    case VERSION:
+      EndOutputFile(1);
+      WriteOut("incsift " INCSIFT_VERSION "\n");
+      State.runFinished = 1;
+      return 0;
+  }
+  return 0;
+}
+
+// The command line's arguments argv[1] to argv[argc - 1], parsed in turn
+// into plan[0] to plan[argc - 2]. Returns the plan, or null after writing
+// "Out of memory\n".
+Argument* ParseCommandLine(int argc, char** argv) {
+  Argument* plan = static_cast<Argument*>(
+      PlatformAllocate(static_cast<std::size_t>(argc - 1) * sizeof(Argument)));
+  if (plan == nullptr) {
+    ReportOutOfMemory();
+    return nullptr;
+  }
+  for (int i = 1; i < argc; i++) ParseArgument(argv[i], &plan[i - 1]);
+  return plan;
+}
+
+// The threads that read files in this run: the last --jobs on the command
+// line, or the default (one thread for a short command line). A --jobs
+// with a wrong value ends the run when the run comes to it; until then the
+// walk reads alone.
+int ThreadsForRun(const Argument* plan, int count) {
+  int threads = 0;  // none said; the host is asked only then
+  int sources = 0;
+  bool responseFile = false;
+  for (int i = 0; i < count; i++) {
+    const Argument& argument = plan[i];
+    if (argument.action == BAD_JOBS) return 1;
+    if (argument.action == JOBS) threads = argument.number;
+    if (argument.action == RESPONSE_FILE) responseFile = true;
+    if (!IsSetting(argument)) sources++;
+  }
+  if (threads == 0 && !responseFile && sources < DEFAULT_THREADS_SOURCES)
+    return 1;
+  if (threads == 0) {
+    threads = PlatformProcessors();
+    if (threads > DEFAULT_THREADS) threads = DEFAULT_THREADS;
+  }
+  return threads;
+}
+
+// Where FeedSources stands in the plan: the next argument to feed, and the
+// last option or response file fed (-1: none), which may change the
+// settings before the walk comes to the sources behind it.
+struct Feeding {
+  int fed;
+  int lastSetting;
+};
+
+// Tells the walk of the command line's sources up to SOURCES_AHEAD
+// arguments in front of plan[current], once half of them are processed. A
+// source is to be read the way the settings give when it is fed: so none
+// is fed while an option or a response file is processed, and the readers
+// do not look in one behind an option or a response file that the walk has
+// still to process.
+void FeedSources(const Argument* plan, int count, int current,
+                 Feeding* feeding) {
+  if (feeding->fed - current > SOURCES_AHEAD / 2) return;
+  if (IsSetting(plan[current])) return;
+  // The walk opens the source in hand itself: it wants it before a reader
+  // could be done with it.
+  if (feeding->fed <= current) feeding->fed = current + 1;
+  int last = count - current > SOURCES_AHEAD ? current + SOURCES_AHEAD : count;
+  for (; feeding->fed < last; feeding->fed++) {
+    const Argument& argument = plan[feeding->fed];
+    if (IsSetting(argument)) {
+      feeding->lastSetting = feeding->fed;
+      continue;
+    }
+    if (argument.action != SOURCE) continue;
+    WalkWillScan(argument.text, ScannerMatcher(argument.kind),
+                 feeding->lastSetting <= current);
+  }
 }
 
 int RunArguments(int argc, char** argv) {
@@ -469,14 +550,21 @@ int RunArguments(int argc, char** argv) {
     return 1;
   }
   if (!InitFileSlots()) return 1;
-  StartWalkReads(ThreadsForRun(argc, argv));
+  Argument* plan = ParseCommandLine(argc, argv);
+  if (plan == nullptr) {
+    ReleaseRun();
+    return 1;
+  }
+  const int count = argc - 1;
+  StartWalkReads(ThreadsForRun(plan, count));
   int status = 0;
-  Feeding feeding = {1, 0};
-  for (int i = 1; i < argc && status == 0 && !State.runFinished; i++) {
-    FeedSources(argc, argv, i, &feeding);
-    if (!ProcessArgument(argv[i]) && !State.runFinished) status = 1;
+  Feeding feeding = {0, -1};
+  for (int i = 0; i < count && status == 0 && !State.runFinished; i++) {
+    FeedSources(plan, count, i, &feeding);
+    if (!Perform(plan[i]) && !State.runFinished) status = 1;
   }
   StopWalkReads();
+  PlatformRelease(plan);
   if (status == 0 && !State.runFinished && DependRule) {
     if (State.outputPath == nullptr) {
       ReportDependRuleWithoutOutput();
@@ -516,10 +604,9 @@ int ReadOptionValue(const char* text, std::uint16_t* value) {
 }
 
 int ProcessArgument(const char* argument) {
-  while (IsBlank(*argument)) argument++;
-  if (*argument == '@') return ProcessResponseFile(argument + 1);
-  if (*argument == '-') return ProcessOption(argument);
-  return ProcessSourceName(argument);
+  Argument parsed;
+  ParseArgument(argument, &parsed);
+  return Perform(parsed);
 }
 
 void ReleaseRun() {
