@@ -116,6 +116,21 @@ TEST(ProgramEntry, TheDefaultReadsOnOneThreadForFewSources) {
   }
 }
 
+// A wrong count anywhere on the command line leaves the walk to read alone;
+// it is reported, and ends the run, only where the run comes to it.
+TEST(ProgramEntry, AWrongJobCountLeavesTheWalkReadingAlone) {
+  for (const char* wrong : {"--jobs=0", "--jobs=65", "--jobs=4x"}) {
+    fake::Reset();
+    fake::SetProcessors(8);
+    fake::AddFile("a.c", "");
+    EXPECT_EQ(RunOn({"--jobs=4", "a.c", wrong, "a.c", "--jobs=3"}), 1);
+    EXPECT_EQ(fake::RoomForReaders(), -1) << wrong;
+    EXPECT_EQ(fake::Output(), "a.obj:\t\t\ta.c\n") << wrong;
+    EXPECT_EQ(fake::Errors(),
+              std::string("Invalid job count: '") + (wrong + 7) + "'\n");
+  }
+}
+
 TEST(ProgramEntry, HelpNamesEveryOptionAndSourceKind) {
   fake::Reset();
   EXPECT_EQ(RunOn({"--help"}), 0);
