@@ -293,6 +293,31 @@ TEST_F(PlatformPosix, TheProcessorsAreThoseItMayRunOn) {
   EXPECT_EQ(PlatformProcessors(), CPU_COUNT(&set));
 }
 
+// Limited to one processor (as taskset does), or to two, the process has
+// that many, however many the machine has: one thread reads then.
+TEST_F(PlatformPosix, TheProcessorsFollowTheAffinity) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> mine;
+  for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+    if (CPU_ISSET(cpu, &all)) mine.push_back(cpu);
+  for (std::size_t count : {std::size_t{1}, std::size_t{2}}) {
+    if (count > mine.size()) continue;
+    pid_t child = fork();
+    if (child == 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (std::size_t i = 0; i < count; i++) CPU_SET(mine[i], &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(2);
+      _exit(PlatformProcessors() == static_cast<int>(count) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << count << " processors: status " << status;
+  }
+}
+
 }  // namespace
 
 namespace {
