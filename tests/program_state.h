@@ -3,11 +3,13 @@
 #ifndef INCSIFT_TESTS_PROGRAM_STATE_H
 #define INCSIFT_TESTS_PROGRAM_STATE_H
 
+#include "base/output.h"
 #include "cli/incsift.h"
 #include "fake_platform.h"
 
 inline void ResetProgramState() {
   ReleaseRun();
+  ResetOutput();
   fake::Reset();
 }
 

@@ -180,3 +180,10 @@ OutputClosed CloseOutputFile(int keep) {
   DropOutputFile(renamed);
   return result;
 }
+
+void ResetOutput() {
+  CloseOutputFile(0);
+  State.fill = 0;
+  State.mode = MODE_NOT_KNOWN;
+  State.failed = 0;
+}

@@ -50,4 +50,9 @@ enum OutputClosed {
 // closed, after what is buffered is written out (dropped with `keep` 0).
 OutputClosed CloseOutputFile(int keep);
 
+// Drops an output file still open and forgets what was buffered and what
+// the writes met: the next run answers for its own. Called once a run's
+// output is written out and ended.
+void ResetOutput();
+
 #endif

@@ -629,5 +629,7 @@ int ProgramEntry(int argc, char** argv) {
     ReportCantWriteOutput();
     status = 1;
   }
-  return EndOutputFile(status);
+  status = EndOutputFile(status);
+  ResetOutput();
+  return status;
 }

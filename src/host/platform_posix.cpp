@@ -41,52 +41,63 @@ const int CLOSING_LIMIT = 64;
 // its nested response files (64 deep at the most), the file it reads, a
 // directory it lists and the output file, with some to spare.
 const int WALK_HANDLES = 72;
-int Closing[CLOSING_LIMIT];  // handles no longer in use, not yet closed
-int ClosingCount = 0;
-int RegularHandle = -1;  // the handle of the last regular file found at its end
+const int DIRECTORY_LIMIT = 8;
+
+// The host's state, for the life of the process. The walk's thread alone
+// changes all of it but the two counts of reading ahead, which the readers
+// change too: a reader ahead counts itself in `aheadHandles` before it
+// looks at `aheadBarred`, and the walk sets the bar before it counts, so
+// that one of the two always sees the other. Once an open of the walk's
+// own has failed for the limit, reading ahead may open nothing more, and
+// the walk waits for it to close what it holds.
+struct PosixState {
+  int closing[CLOSING_LIMIT] = {};  // handles no longer in use, not closed
+  int closingCount = 0;
+  int regularHandle = -1;  // of the last regular file found at its end
+  DIR* directories[DIRECTORY_LIMIT] = {};
+  unsigned char entryTypes[DIRECTORY_LIMIT] = {};  // of the entry last read
+  std::atomic<int> aheadHandles{0};
+  std::atomic<int> aheadBarred{0};
+};
+
+PosixState State;
 
 void CloseClosing() {
   // In ascending order, so that the ranges of consecutive handles show.
-  for (int i = 1; i < ClosingCount; i++) {
-    int handle = Closing[i], j = i;
-    for (; j > 0 && Closing[j - 1] > handle; j--) Closing[j] = Closing[j - 1];
-    Closing[j] = handle;
+  for (int i = 1; i < State.closingCount; i++) {
+    int handle = State.closing[i], j = i;
+    for (; j > 0 && State.closing[j - 1] > handle; j--)
+      State.closing[j] = State.closing[j - 1];
+    State.closing[j] = handle;
   }
-  for (int first = 0, last; first < ClosingCount; first = last + 1) {
+  for (int first = 0, last; first < State.closingCount; first = last + 1) {
     last = first;
-    while (last + 1 < ClosingCount && Closing[last + 1] == Closing[last] + 1)
+    while (last + 1 < State.closingCount &&
+           State.closing[last + 1] == State.closing[last] + 1)
       last++;
 #ifdef CLOSE_RANGE_CLOEXEC
     if (last > first &&
-        close_range(static_cast<unsigned>(Closing[first]),
-                    static_cast<unsigned>(Closing[last]), 0) == 0)
+        close_range(static_cast<unsigned>(State.closing[first]),
+                    static_cast<unsigned>(State.closing[last]), 0) == 0)
       continue;
 #endif
-    for (int i = first; i <= last; i++) close(Closing[i]);
+    for (int i = first; i <= last; i++) close(State.closing[i]);
   }
-  ClosingCount = 0;
+  State.closingCount = 0;
 }
-
-// The handles that reading ahead holds, and whether it may open more: once
-// an open of the walk's own has failed for the limit, it may not, and the
-// walk waits for it to close what it holds. A reader ahead counts itself
-// in before it looks at the bar and the walk bars before it counts, so
-// that one of the two always sees the other.
-std::atomic<int> AheadHandles{0};
-std::atomic<int> AheadBarred{0};
 
 // After an open that failed with `error`: when the files waiting to be
 // closed, or the handles held ahead, may be what kept it from opening,
 // frees them and returns 1.
 int FreedHandles(int error) {
   if (error != EMFILE && error != ENFILE) return 0;
-  if (ClosingCount > 0) {
+  if (State.closingCount > 0) {
     CloseClosing();
     return 1;
   }
-  if (AheadBarred.exchange(1) != 0) return 0;
+  if (State.aheadBarred.exchange(1) != 0) return 0;
   // Each reader ahead holds one handle for the time of one read.
-  while (AheadHandles.load() != 0) sched_yield();
+  while (State.aheadHandles.load() != 0) sched_yield();
   return 1;
 }
 
@@ -130,8 +141,8 @@ int PlatformOpenAhead(const char* path, std::size_t limit, long* size) {
   if (stat(path, &named) != 0 || !S_ISREG(named.st_mode) ||
       static_cast<std::size_t>(named.st_size) > limit)
     return -1;
-  AheadHandles++;
-  if (AheadBarred.load() == 0) {
+  State.aheadHandles++;
+  if (State.aheadBarred.load() == 0) {
     int fd;
     do {
       fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -146,13 +157,13 @@ int PlatformOpenAhead(const char* path, std::size_t limit, long* size) {
       close(fd);
     }
   }
-  AheadHandles--;
+  State.aheadHandles--;
   return -1;
 }
 
 void PlatformCloseAhead(int handle) {
   close(handle);
-  AheadHandles--;
+  State.aheadHandles--;
 }
 
 void PlatformRoomForReaders(int readers) {
@@ -257,7 +268,7 @@ int PlatformAtEnd(int handle, long total) {
   off_t end = lseek(handle, 0, SEEK_END);
   if (end < 0) return 0;
   if (end == static_cast<off_t>(total)) {
-    RegularHandle = handle;
+    State.regularHandle = handle;
     return 1;
   }
   // The next read must start where the reads have come to.
@@ -265,13 +276,13 @@ int PlatformAtEnd(int handle, long total) {
 }
 
 void PlatformClose(int handle) {
-  if (handle != RegularHandle) {
+  if (handle != State.regularHandle) {
     close(handle);
     return;
   }
-  RegularHandle = -1;
-  if (ClosingCount == CLOSING_LIMIT) CloseClosing();
-  Closing[ClosingCount++] = handle;
+  State.regularHandle = -1;
+  if (State.closingCount == CLOSING_LIMIT) CloseClosing();
+  State.closing[State.closingCount++] = handle;
 }
 
 void* PlatformAllocate(std::size_t size) { return std::malloc(size); }
@@ -369,19 +380,13 @@ void PlatformWriteError(const char* data, std::size_t length) {
   WriteAll(STDERR_FILENO, data, length);
 }
 
-namespace {
-const int DIRECTORY_LIMIT = 8;
-DIR* Directories[DIRECTORY_LIMIT];
-unsigned char EntryTypes[DIRECTORY_LIMIT];  // of the entry last read
-}  // namespace
-
 int PlatformOpenDirectory(const char* path) {
   for (int handle = 0; handle < DIRECTORY_LIMIT; handle++) {
-    if (Directories[handle] != nullptr) continue;
+    if (State.directories[handle] != nullptr) continue;
     do {
-      Directories[handle] = opendir(*path ? path : ".");
-    } while (Directories[handle] == nullptr && FreedHandles(errno));
-    return Directories[handle] != nullptr ? handle : -1;
+      State.directories[handle] = opendir(*path ? path : ".");
+    } while (State.directories[handle] == nullptr && FreedHandles(errno));
+    return State.directories[handle] != nullptr ? handle : -1;
   }
   return -1;
 }
@@ -389,12 +394,12 @@ int PlatformOpenDirectory(const char* path) {
 int PlatformReadDirectory(int handle, char* name, std::size_t size,
                           int* hidden) {
   for (;;) {
-    struct dirent* entry = readdir(Directories[handle]);
+    struct dirent* entry = readdir(State.directories[handle]);
     if (entry == nullptr) return 0;
     std::size_t length = std::strlen(entry->d_name);
     if (length >= size) continue;
     std::memcpy(name, entry->d_name, length + 1);
-    EntryTypes[handle] = entry->d_type;
+    State.entryTypes[handle] = entry->d_type;
     // Unix marks nothing hidden but by the leading dot.
     *hidden = name[0] == '.';
     return 1;
@@ -402,12 +407,12 @@ int PlatformReadDirectory(int handle, char* name, std::size_t size,
 }
 
 int PlatformEntryIsFile(int handle) {
-  return EntryTypes[handle] == DT_REG ? 1 : 0;
+  return State.entryTypes[handle] == DT_REG ? 1 : 0;
 }
 
 void PlatformCloseDirectory(int handle) {
-  closedir(Directories[handle]);
-  Directories[handle] = nullptr;
+  closedir(State.directories[handle]);
+  State.directories[handle] = nullptr;
 }
 
 int PlatformFindsDosNames() { return 0; }

@@ -13,6 +13,7 @@
 #include "host/platform.h"
 
 // The C runtime's own wildcard expansion follows other rules; ours does it.
+// The runtime reads this; nothing writes it.
 extern "C" {
 int _dowildcard = 0;
 }
@@ -22,17 +23,23 @@ namespace {
 const int HANDLE_LIMIT = 128;
 const int DIRECTORY_LIMIT = 8;
 
-HANDLE Files[HANDLE_LIMIT];
-
 struct Directory {
   HANDLE find = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAA data;
   bool pending = false;  // `data` holds an entry not yet handed out
 };
-Directory Directories[DIRECTORY_LIMIT];
 
-std::vector<std::string> Arguments;
-std::vector<char*> ArgumentPointers;
+// The host's state, for the life of the process, changed by the walk's
+// thread alone (this host reads nothing ahead): the files open, by handle,
+// the directories being listed, and the argument vector the start-up built.
+struct Win32State {
+  HANDLE files[HANDLE_LIMIT] = {};
+  Directory directories[DIRECTORY_LIMIT];
+  std::vector<std::string> arguments;
+  std::vector<char*> argumentPointers;
+};
+
+Win32State State;
 
 int WriteAll(HANDLE handle, const char* data, std::size_t length) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return 0;
@@ -67,7 +74,7 @@ int WriteTranslated(HANDLE handle, const char* data, std::size_t length) {
 // A free place in the table of handles, or -1.
 int FreeHandle() {
   for (int handle = 0; handle < HANDLE_LIMIT; handle++)
-    if (Files[handle] == nullptr) return handle;
+    if (State.files[handle] == nullptr) return handle;
   return -1;
 }
 
@@ -104,25 +111,35 @@ bool NamesDevice(const char* path) {
 }  // namespace
 
 void PlatformStartUp(int* argc, char*** argv) {
-  Arguments = BuildArgumentVector(GetCommandLineA());
-  for (std::string& argument : Arguments)
-    ArgumentPointers.push_back(&argument[0]);
-  ArgumentPointers.push_back(nullptr);
-  *argc = static_cast<int>(Arguments.size());
-  *argv = ArgumentPointers.data();
+  State.arguments = BuildArgumentVector(GetCommandLineA());
+  for (std::string& argument : State.arguments)
+    State.argumentPointers.push_back(&argument[0]);
+  State.argumentPointers.push_back(nullptr);
+  *argc = static_cast<int>(State.arguments.size());
+  *argv = State.argumentPointers.data();
 }
 
-int PlatformOpen(const char* path) {
-  if (NamesDevice(path)) return -1;
+namespace {
+
+// Opens the existing `path` for `access` into a free place of the table.
+// Returns the handle, or -1.
+int OpenExisting(const char* path, DWORD access) {
   int handle = FreeHandle();
   if (handle < 0) return -1;
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
   HANDLE file =
-      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
-  Files[handle] = file;
+  State.files[handle] = file;
   return handle;
+}
+
+}  // namespace
+
+int PlatformOpen(const char* path) {
+  if (NamesDevice(path)) return -1;
+  return OpenExisting(path, GENERIC_READ);
 }
 
 // Windows reads nothing ahead.
@@ -152,7 +169,7 @@ int PlatformIsFile(const char* path) {
 long PlatformRead(int handle, char* buffer, std::size_t size) {
   DWORD done = 0;
   DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
-  if (!ReadFile(Files[handle], buffer, chunk, &done, nullptr)) {
+  if (!ReadFile(State.files[handle], buffer, chunk, &done, nullptr)) {
     // A pipe whose writer has gone is at its end.
     return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
   }
@@ -163,8 +180,8 @@ long PlatformRead(int handle, char* buffer, std::size_t size) {
 int PlatformAtEnd(int, long) { return 0; }
 
 void PlatformClose(int handle) {
-  CloseHandle(Files[handle]);
-  Files[handle] = nullptr;
+  CloseHandle(State.files[handle]);
+  State.files[handle] = nullptr;
 }
 
 void* PlatformAllocate(std::size_t size) { return std::malloc(size); }
@@ -182,7 +199,7 @@ int PlatformOutputIsConsole() {
 int PlatformWrite(int handle, const char* data, std::size_t length) {
   return WriteTranslated(handle == PLATFORM_STANDARD_OUTPUT
                              ? GetStdHandle(STD_OUTPUT_HANDLE)
-                             : Files[handle],
+                             : State.files[handle],
                          data, length);
 }
 
@@ -204,9 +221,9 @@ void PlatformHandleStatus(int handle, PlatformFileStatus* status) {
   LARGE_INTEGER size;
   status->kind = PLATFORM_NOTHING;
   status->size = 0;
-  if (GetFileType(Files[handle]) != FILE_TYPE_DISK) {
+  if (GetFileType(State.files[handle]) != FILE_TYPE_DISK) {
     status->kind = PLATFORM_OTHER;
-  } else if (GetFileSizeEx(Files[handle], &size)) {
+  } else if (GetFileSizeEx(State.files[handle], &size)) {
     status->kind = PLATFORM_REGULAR;
     status->size = size.QuadPart;
   }
@@ -238,30 +255,26 @@ int PlatformMakeTemporary(const char* path, char* name) {
     return -1;
   }
   std::memcpy(name, made, length + 1);
-  Files[handle] = file;
+  State.files[handle] = file;
   return handle;
 }
 
 int PlatformOpenForWriting(const char* path) {
-  int handle = FreeHandle();
-  if (handle < 0) return -1;
-  HANDLE file =
-      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
-  if (GetFileType(file) == FILE_TYPE_DISK) {
-    CloseHandle(file);
+  int handle = OpenExisting(path, GENERIC_WRITE);
+  if (handle >= 0 && GetFileType(State.files[handle]) == FILE_TYPE_DISK) {
+    PlatformCloseWritten(handle);
     return -1;
   }
-  Files[handle] = file;
   return handle;
 }
 
-int PlatformSync(int handle) { return FlushFileBuffers(Files[handle]) ? 1 : 0; }
+int PlatformSync(int handle) {
+  return FlushFileBuffers(State.files[handle]) ? 1 : 0;
+}
 
 int PlatformCloseWritten(int handle) {
-  BOOL closed = CloseHandle(Files[handle]);
-  Files[handle] = nullptr;
+  BOOL closed = CloseHandle(State.files[handle]);
+  State.files[handle] = nullptr;
   return closed ? 1 : 0;
 }
 
@@ -280,7 +293,7 @@ void PlatformWriteError(const char* data, std::size_t length) {
 
 int PlatformOpenDirectory(const char* path) {
   for (int handle = 0; handle < DIRECTORY_LIMIT; handle++) {
-    Directory& directory = Directories[handle];
+    Directory& directory = State.directories[handle];
     if (directory.find != INVALID_HANDLE_VALUE) continue;
     std::string pattern = std::string(path) + "*";
     directory.find = FindFirstFileA(pattern.c_str(), &directory.data);
@@ -293,7 +306,7 @@ int PlatformOpenDirectory(const char* path) {
 
 int PlatformReadDirectory(int handle, char* name, std::size_t size,
                           int* hidden) {
-  Directory& directory = Directories[handle];
+  Directory& directory = State.directories[handle];
   for (;;) {
     if (!directory.pending && !FindNextFileA(directory.find, &directory.data))
       return 0;
@@ -311,8 +324,8 @@ int PlatformReadDirectory(int handle, char* name, std::size_t size,
 int PlatformEntryIsFile(int) { return 0; }
 
 void PlatformCloseDirectory(int handle) {
-  FindClose(Directories[handle].find);
-  Directories[handle].find = INVALID_HANDLE_VALUE;
+  FindClose(State.directories[handle].find);
+  State.directories[handle].find = INVALID_HANDLE_VALUE;
 }
 
 int PlatformFindsDosNames() { return 1; }

@@ -9,23 +9,33 @@
 #include "names/listings.h"
 #include "text/matchers.h"
 
-std::uint32_t IncludeDirCount = 0;
-
 namespace {
 
-// The directories, each zero-terminated, one after the other in Text, and
-// where each begins.
-char* Text = nullptr;
-std::size_t TextUsed = 0, TextCapacity = 0;
-std::size_t* Starts = nullptr;
-std::size_t StartCapacity = 0;
-std::size_t LongestDir = 0;
-// The number of each directory's listing (listings.h), [0] the current
-// directory's and [1 + n] that of directory n.
 const std::uint32_t NO_LISTING = 0xFFFFFFFFu;       // not made yet
 const std::uint32_t REFUSED_LISTING = 0xFFFFFFFEu;  // cannot be listed
-std::uint32_t* Listings = nullptr;
-std::size_t ListingCapacity = 0;
+
+// The list. The directories, each zero-terminated, one after the other in
+// `text`, and where each begins; the number of each directory's listing
+// (listings.h, or NO_LISTING, REFUSED_LISTING), [0] the current
+// directory's and [1 + n] that of directory n.
+struct IncludeDirsState {
+  std::uint32_t count;
+  char* text;
+  std::size_t textUsed, textCapacity;
+  std::size_t* starts;
+  std::size_t startCapacity;
+  std::size_t longestDir;
+  std::uint32_t* listings;
+  std::size_t listingCapacity;
+};
+
+IncludeDirsState State = {};
+
+}  // namespace
+
+const std::uint32_t& IncludeDirCount = State.count;
+
+namespace {
 
 // The listings of the current directory and of the directories in the
 // list, each made once, when first needed: a name whose first component is
@@ -92,7 +102,7 @@ bool IsAnchored(const char* written) {
 // which has room for both, a '/' and a NUL. On a host where '\' separates
 // directories, the name's '\' are written as '/' too.
 void Join(std::uint32_t dir, const char* written, char* path) {
-  const char* directory = Text + Starts[dir];
+  const char* directory = State.text + State.starts[dir];
   std::size_t length = std::strlen(directory);
   std::memcpy(path, directory, length);
   if (length > 0 && path[length - 1] != '/' && path[length - 1] != ':')
@@ -106,35 +116,35 @@ void Join(std::uint32_t dir, const char* written, char* path) {
 }  // namespace
 
 int AddIncludeDirs(const char* dirs) {
-  const std::uint32_t count = IncludeDirCount;
-  const std::size_t used = TextUsed;
-  const std::size_t longest = LongestDir;
+  const std::uint32_t count = State.count;
+  const std::size_t used = State.textUsed;
+  const std::size_t longest = State.longestDir;
   for (const char* p = dirs;;) {
     const char* end = std::strchr(p, ';');
     if (end == nullptr) end = p + std::strlen(p);
     std::size_t length = static_cast<std::size_t>(end - p);
     if (length > 0) {
-      if (!ReserveArray(reinterpret_cast<void**>(&Text), &TextCapacity,
-                        TextUsed + length + 1, 1) ||
-          !ReserveArray(reinterpret_cast<void**>(&Starts), &StartCapacity,
-                        IncludeDirCount + std::size_t{1},
+      if (!ReserveArray(reinterpret_cast<void**>(&State.text),
+                        &State.textCapacity, State.textUsed + length + 1, 1) ||
+          !ReserveArray(reinterpret_cast<void**>(&State.starts),
+                        &State.startCapacity, State.count + std::size_t{1},
                         sizeof(std::size_t)) ||
-          !ReserveArray(reinterpret_cast<void**>(&Listings), &ListingCapacity,
-                        IncludeDirCount + std::size_t{2},
+          !ReserveArray(reinterpret_cast<void**>(&State.listings),
+                        &State.listingCapacity, State.count + std::size_t{2},
                         sizeof(std::uint32_t))) {
-        IncludeDirCount = count;
-        TextUsed = used;
-        LongestDir = longest;
+        State.count = count;
+        State.textUsed = used;
+        State.longestDir = longest;
         ReportOutOfMemory();
         return 0;
       }
-      if (IncludeDirCount == 0) Listings[0] = NO_LISTING;
-      Listings[IncludeDirCount + 1] = NO_LISTING;
-      Starts[IncludeDirCount++] = TextUsed;
+      if (State.count == 0) State.listings[0] = NO_LISTING;
+      State.listings[State.count + 1] = NO_LISTING;
+      State.starts[State.count++] = State.textUsed;
       for (std::size_t i = 0; i < length; i++)
-        Text[TextUsed++] = p[i] == '\\' ? '/' : p[i];
-      Text[TextUsed++] = '\0';
-      if (length > LongestDir) LongestDir = length;
+        State.text[State.textUsed++] = p[i] == '\\' ? '/' : p[i];
+      State.text[State.textUsed++] = '\0';
+      if (length > State.longestDir) State.longestDir = length;
     }
     if (*end == '\0') return 1;
     p = end + 1;
@@ -146,23 +156,23 @@ int FindInclude(const char* written, FoundName* name) {
     // Found in no directory, it stays null.
     written++;
     *name = FoundName{nullptr, nullptr};
-    if (IncludeDirCount == 0 || IsAnchored(written)) return 1;
+    if (State.count == 0 || IsAnchored(written)) return 1;
   } else {
     if (!FindName(written, name)) return 0;
-    if (IncludeDirCount == 0 || IsAnchored(written) ||
-        NamesAFile(Holds(&Listings[0], "", written), name->path))
+    if (State.count == 0 || IsAnchored(written) ||
+        NamesAFile(Holds(&State.listings[0], "", written), name->path))
       return 1;
   }
   char* path = static_cast<char*>(
-      PlatformAllocate(LongestDir + std::strlen(written) + 2));
+      PlatformAllocate(State.longestDir + std::strlen(written) + 2));
   if (path == nullptr) {
     ReleaseFoundName(name);
     ReportOutOfMemory();
     return 0;
   }
-  for (std::uint32_t dir = 0; dir < IncludeDirCount; dir++) {
-    const char* directory = Text + Starts[dir];
-    Presence presence = Holds(&Listings[dir + 1], directory, written);
+  for (std::uint32_t dir = 0; dir < State.count; dir++) {
+    const char* directory = State.text + State.starts[dir];
+    Presence presence = Holds(&State.listings[dir + 1], directory, written);
     if (presence == ABSENT) continue;
     Join(dir, written, path);
     FoundName tried;
@@ -189,12 +199,8 @@ int FindInclude(const char* written, FoundName* name) {
 }
 
 void ReleaseIncludeDirs() {
-  PlatformRelease(Text);
-  PlatformRelease(Starts);
-  PlatformRelease(Listings);
-  Text = nullptr;
-  Starts = nullptr;
-  Listings = nullptr;
-  TextUsed = TextCapacity = StartCapacity = LongestDir = ListingCapacity = 0;
-  IncludeDirCount = 0;
+  PlatformRelease(State.text);
+  PlatformRelease(State.starts);
+  PlatformRelease(State.listings);
+  State = {};
 }

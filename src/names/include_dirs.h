@@ -16,7 +16,7 @@
 #include "names/dos_names.h"
 
 // Directories in the list.
-extern std::uint32_t IncludeDirCount;
+extern const std::uint32_t& IncludeDirCount;
 
 // Appends the directories that `dirs` names, separated by ';' (empty ones
 // are skipped), to the list; '\' and '/' both separate directories within
