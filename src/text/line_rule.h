@@ -1,6 +1,6 @@
-// The line rule of DOS text files, as the walk's reader of lines keeps it
-// and as the readers ahead of it look for include lines: what ends the
-// data, what a read of one line holds, and which characters a line keeps.
+// The line rule of DOS text files, as the reader of lines (text_file.h)
+// keeps it and the matchers skip blanks: what ends the data, what a read
+// of one line holds, and which characters a line keeps.
 #ifndef INCSIFT_LINE_RULE_H
 #define INCSIFT_LINE_RULE_H
 

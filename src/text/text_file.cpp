@@ -278,11 +278,14 @@ LineResult ReadTextLine(TextFile* file, char* line) {
   return filled && !found ? LINE_TOO_LONG : LINE_OK;
 }
 
-LineResult NextLine(TextFile* file, bool whole, Line* line) {
+namespace {
+
+// NextLine for every read but one whose LF is in the block within its
+// reach. A read whose end the block shows is taken where it stands: one
+// that takes all it may from the block.
+LineResult NextLineOtherwise(TextFile* file, bool whole, Line* line) {
   if (!HaveData(file)) return LINE_END;
   if (whole) return NextWholeLine(file, line);
-  // A read whose end the block shows is taken where it stands: one whose LF
-  // is within its reach, or that takes all it may from the block.
   const std::size_t reach = LINE_BUFFER_SIZE - 1;
   char* start = file->block + file->next;
   const std::size_t available = file->end - file->next;
@@ -323,10 +326,42 @@ LineResult NextLine(TextFile* file, bool whole, Line* line) {
   return LINE_OK;
 }
 
+// NextLine, inline where the walk reads its lines. Most reads end in a LF
+// in the block, within their reach: the text is taken where it stands.
+inline LineResult NextLineHere(TextFile* file, bool whole, Line* line) {
+  if (file->next < file->end) {
+    char* start = file->block + file->next;
+    const std::size_t available = file->end - file->next;
+    const std::size_t reach = LINE_BUFFER_SIZE - 1;
+    const std::size_t want = whole || available < reach ? available : reach;
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', want));
+    if (lf != nullptr) {
+      const std::size_t limit = static_cast<std::size_t>(lf - start);
+      const std::size_t text = TextEnd(file, file->next + limit) - file->next;
+      file->next += limit + 1;
+      file->lineNumber++;
+      *line = Line{start, text, true};
+      return LINE_OK;
+    }
+  }
+  return NextLineOtherwise(file, whole, line);
+}
+
+}  // namespace
+
+LineResult NextLine(TextFile* file, bool whole, Line* line) {
+  return NextLineHere(file, whole, line);
+}
+
 LineResult ReadLine(TextFile* file, char** text) {
   const bool whole = LongLines != 0;
   Line line;
-  LineResult result = NextLine(file, whole, &line);
+  LineResult result = NextLineHere(file, whole, &line);
+  if (result == LINE_OK && !whole && line.cut) {
+    line.text[line.length] = '\0';
+    *text = line.text;
+    return LINE_OK;
+  }
   if (result == LINE_TOO_LONG)
     ReportLineTooLong(file->path, static_cast<long>(file->lineNumber));
   if (result == LINE_OK && whole && line.text != Kept(file)) {
