@@ -715,11 +715,12 @@ TEST_F(ReadAhead, EveryStopReturnsWhereverTheReadersAre) {
       std::_Exit(1);
     }
   });
-  // The sanitizer of threads starts a thread some fifteen times slower.
-#if defined(__SANITIZE_THREAD__)
+  // Under the sanitizers a thread starts many times slower: fewer rounds
+  // there, and all of them in the native suite.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
   const int ROUNDS = 100;
 #else
-  const int ROUNDS = 1000;
+  const int ROUNDS = 2000;
 #endif
   for (int round = 0; round < ROUNDS; round++) {
     StartReadAhead(16);
