@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "ahead/ahead_heap.h"
 #include "host/platform.h"
 #include "walk/memo_heap.h"
 
@@ -173,7 +175,45 @@ void* Move(TestHeap* heap, void* block, std::size_t size) {
   Drop(heap, block);
   return moved;
 }
+// The heap of reading ahead is used from the readers' threads too, so it
+// keeps neither a map nor a lock (a lock would order the threads for
+// ThreadSanitizer where the program does not): each block has a head with
+// its size and a mark, and guard bytes behind it; a resize always moves it.
+// Its counts are atomic, and what went wrong is kept as bits.
+struct alignas(16) AheadHead {
+  std::size_t size;
+  std::size_t mark;
+};
+const std::size_t AHEAD_LIVE = 0x11FE11FEu, AHEAD_FREED = 0xDEADu;
+const int AHEAD_OVERRUN = 1, AHEAD_NOT_LIVE = 2;
+std::atomic<long> AheadAllocations{0};
+std::atomic<long> AheadLive{0};
+std::atomic<long> AheadFailFrom{0};  // the count that fails first; 0: none
+std::atomic<bool> AheadFailAfter{false};
+std::atomic<int> AheadDamage{0};
+
+AheadHead* HeadOf(void* block) { return static_cast<AheadHead*>(block) - 1; }
+
+// Checks the block's mark and guard, and marks it freed.
+void AheadDrop(void* block) {
+  AheadHead* head = HeadOf(block);
+  if (head->mark != AHEAD_LIVE) {
+    AheadDamage.fetch_or(AHEAD_NOT_LIVE, std::memory_order_relaxed);
+    return;
+  }
+  const unsigned char* guard = static_cast<unsigned char*>(block) + head->size;
+  for (std::size_t i = 0; i < GUARD; i++)
+    if (guard[i] != GUARD_BYTE)
+      AheadDamage.fetch_or(AHEAD_OVERRUN, std::memory_order_relaxed);
+  std::memset(block, FREED_BYTE, head->size + GUARD);
+  head->mark = AHEAD_FREED;
+  std::free(head);
+  AheadLive.fetch_sub(1, std::memory_order_relaxed);
+}
+
 bool KnownFileKinds = false;
+// How long the walk's opens wait, so that the readers get ahead of it.
+std::chrono::microseconds WalkOpenPause{0};
 
 bool NextAllocationFails() {
   Allocations++;
@@ -221,6 +261,10 @@ void Reset() {
   MemoFailAt = 0;
   MemoFailAfter = false;
   MemoAllocations = 0;
+  WalkOpenPause = std::chrono::microseconds{0};
+  AheadFailFrom.store(0, std::memory_order_relaxed);
+  AheadFailAfter.store(false, std::memory_order_relaxed);
+  AheadAllocations.store(0, std::memory_order_relaxed);
   OpenLog.clear();
   DirectoryLog.clear();
   MostOpen = 0;
@@ -272,6 +316,8 @@ void AddDirectoryEntry(const std::string& directory, const std::string& name,
   Listings[directory].push_back({name, hidden});
 }
 void SetReadChunk(std::size_t bytes) { ReadChunk = bytes; }
+
+void PauseWalkOpens(std::chrono::microseconds pause) { WalkOpenPause = pause; }
 void FailReadsAfter(const std::string& path, std::size_t good_bytes) {
   FailingReads[path] = good_bytes;
 }
@@ -310,10 +356,27 @@ void FailMemoAllocation(int nth, bool after) {
 }
 long MemoAllocationCount() { return MemoAllocations; }
 long MemoLiveBlocks() { return static_cast<long>(MemoHeap.live.size()); }
+void FailAheadAllocation(long nth, bool after) {
+  AheadFailAfter.store(after, std::memory_order_relaxed);
+  AheadFailFrom.store(AheadAllocations.load(std::memory_order_relaxed) + nth,
+                      std::memory_order_relaxed);
+}
+long AheadAllocationCount() {
+  return AheadAllocations.load(std::memory_order_relaxed);
+}
+long AheadLiveBlocks() { return AheadLive.load(std::memory_order_relaxed); }
+
 std::string HeapDamage() {
   for (const TestHeap* heap : {&ListHeap, &MemoHeap})
     for (const auto& block : heap->live)
       CheckGuard(*heap, block.first, block.second);
+  const int ahead = AheadDamage.exchange(0, std::memory_order_relaxed);
+  if (ahead & AHEAD_OVERRUN)
+    Damage += "the heap of reading ahead: a block written beyond its end\n";
+  if (ahead & AHEAD_NOT_LIVE)
+    Damage +=
+        "the heap of reading ahead: a block released or resized that it did "
+        "not hand out, or released twice\n";
   std::string damage = Damage;
   Damage.clear();
   return damage;
@@ -363,6 +426,7 @@ int OpenNow() {
 void PlatformStartUp(int*, char***) {}
 
 int PlatformOpen(const char* path) {
+  if (WalkOpenPause.count() != 0) std::this_thread::sleep_for(WalkOpenPause);
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   OpenLog.push_back(path);
   if (Files.count(path) == 0) return -1;
@@ -641,3 +705,34 @@ void MemoRelease(void* block) {
 }
 
 int PlatformFindsDosNames() { return FindsDosNames ? 1 : 0; }
+
+void* AheadResize(void* block, std::size_t size) {
+  const long count =
+      AheadAllocations.fetch_add(1, std::memory_order_relaxed) + 1;
+  const long from = AheadFailFrom.load(std::memory_order_relaxed);
+  if (from != 0 &&
+      (count == from ||
+       (count > from && AheadFailAfter.load(std::memory_order_relaxed))))
+    return nullptr;
+  if (block != nullptr && HeadOf(block)->mark != AHEAD_LIVE) {
+    AheadDamage.fetch_or(AHEAD_NOT_LIVE, std::memory_order_relaxed);
+    return nullptr;
+  }
+  AheadHead* head =
+      static_cast<AheadHead*>(std::malloc(sizeof(AheadHead) + size + GUARD));
+  if (head == nullptr) return nullptr;
+  *head = AheadHead{size, AHEAD_LIVE};
+  unsigned char* fresh = reinterpret_cast<unsigned char*>(head + 1);
+  std::memset(fresh, FRESH_BYTE, size);
+  std::memset(fresh + size, GUARD_BYTE, GUARD);
+  AheadLive.fetch_add(1, std::memory_order_relaxed);
+  if (block != nullptr) {
+    std::memcpy(fresh, block, std::min(HeadOf(block)->size, size));
+    AheadDrop(block);
+  }
+  return fresh;
+}
+
+void AheadRelease(void* block) {
+  if (block != nullptr) AheadDrop(block);
+}

@@ -1,13 +1,15 @@
 // An in-memory host for the unit tests: files and directories in a map,
-// captured standard streams, a log of opens and two heaps (the list's and
-// the memo's) that fail on request. Linked in place of the real platform
-// layer and memo heap. The heaps are strict: a resize always moves the
-// block, a released block is filled, and a write beyond a block's end is
-// found (HeapDamage); a test that leaves a block of either heap live at its
-// end, once the program's modules are released, fails (heap_check.cpp).
+// captured standard streams, a log of opens and three heaps (the list's,
+// the memo's and reading ahead's) that fail on request. Linked in place of
+// the real platform layer and the memo's and reading ahead's heaps. The
+// heaps are strict: a resize always moves the block, a released block is
+// filled, and a write beyond a block's end is found (HeapDamage); a test
+// that leaves a block of any heap live at its end, once the program's
+// modules are released, fails (heap_check.cpp).
 #ifndef INCSIFT_TESTS_FAKE_PLATFORM_H
 #define INCSIFT_TESTS_FAKE_PLATFORM_H
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -28,6 +30,10 @@ void AddDirectoryEntry(const std::string& directory, const std::string& name,
 // Hands out at most `bytes` per read (0: as many as asked for), so that a
 // test can place block boundaries where it likes.
 void SetReadChunk(std::size_t bytes);
+
+// Makes every PlatformOpen wait `pause` first, so that the readers ahead
+// get ahead of the walk; none until Reset.
+void PauseWalkOpens(std::chrono::microseconds pause);
 
 // Makes every read of `path` fail after `good_bytes` have been delivered.
 void FailReadsAfter(const std::string& path, std::size_t good_bytes);
@@ -115,7 +121,15 @@ void FailMemoAllocation(int nth, bool after = false);
 long MemoAllocationCount();
 long MemoLiveBlocks();
 
-// What went wrong in either heap since it was last asked (a block written
+// The heap of reading ahead, apart from both, used from the readers'
+// threads too: makes its `nth` resize from now fail (1: the next one), and
+// with `after` every one behind it too. Its resizes since Reset, and its
+// blocks not released.
+void FailAheadAllocation(long nth, bool after = false);
+long AheadAllocationCount();
+long AheadLiveBlocks();
+
+// What went wrong in any heap since it was last asked (a block written
 // beyond its end, released twice or not handed out), one line each; empty
 // when nothing did.
 std::string HeapDamage();

@@ -2,11 +2,11 @@
 
 #if INCSIFT_THREADS
 
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 
+#include "ahead/ahead_heap.h"
 #include "base/hash_table.h"
 
 namespace {
@@ -86,9 +86,10 @@ std::uint32_t QueuedId(const char* name, std::size_t length,
 int TableRoom() {
   const std::size_t size = TableSizeForOneMore(State.queued, FIRST_TABLE_SIZE);
   if (size == State.queued.size) return 1;
-  void* places = std::malloc(size * sizeof(TablePlace));
+  void* places = AheadResize(nullptr, size * sizeof(TablePlace));
   if (places == nullptr) return 0;
-  std::free(MoveTable(&State.queued, static_cast<TablePlace*>(places), size));
+  AheadRelease(
+      MoveTable(&State.queued, static_cast<TablePlace*>(places), size));
   return 1;
 }
 
@@ -100,12 +101,12 @@ const char* StoreName(const char* name, std::size_t length) {
     if (State.nameChunkCount == State.nameChunkCapacity) {
       std::size_t grown =
           State.nameChunkCapacity < 16 ? 16 : State.nameChunkCapacity * 2;
-      void* moved = std::realloc(State.nameChunks, grown * sizeof(char*));
+      void* moved = AheadResize(State.nameChunks, grown * sizeof(char*));
       if (moved == nullptr) return nullptr;
       State.nameChunks = static_cast<char**>(moved);
       State.nameChunkCapacity = grown;
     }
-    char* chunk = static_cast<char*>(std::malloc(size));
+    char* chunk = static_cast<char*>(AheadResize(nullptr, size));
     if (chunk == nullptr) return nullptr;
     State.nameChunks[State.nameChunkCount++] = chunk;
     State.chunkUsed = 0;
@@ -128,7 +129,8 @@ int Append(const char* copy, std::uint32_t hash, QueueKind kind,
   if (place >= BLOCK_ENTRIES * BLOCKS) return 0;
   Entry*& block = queue.blocks[place / BLOCK_ENTRIES];
   if (block == nullptr) {
-    block = static_cast<Entry*>(std::malloc(BLOCK_ENTRIES * sizeof(Entry)));
+    block = static_cast<Entry*>(
+        AheadResize(nullptr, BLOCK_ENTRIES * sizeof(Entry)));
     if (block == nullptr) return 0;
   }
   Entry* entry = new (&block[place % BLOCK_ENTRIES]) Entry;
@@ -274,12 +276,12 @@ void ClearQueues() {
     Queue& queue = State.queues[kind];
     std::uint32_t count = queue.written;
     for (std::uint32_t place = 0; place < count; place++)
-      std::free(EntryAt(kind, place).bytes);
+      AheadRelease(EntryAt(kind, place).bytes);
     // Blocks are taken in order: the table of them is touched no further
     // than they go.
     for (std::size_t block = 0;
          block < BLOCKS && queue.blocks[block] != nullptr; block++) {
-      std::free(queue.blocks[block]);
+      AheadRelease(queue.blocks[block]);
       queue.blocks[block] = nullptr;
     }
     queue.written = 0;
@@ -288,19 +290,19 @@ void ClearQueues() {
     queue.walkAt.store(0, std::memory_order_relaxed);
   }
   for (std::size_t i = 0; i < State.nameChunkCount; i++)
-    std::free(State.nameChunks[i]);
-  std::free(State.nameChunks);
+    AheadRelease(State.nameChunks[i]);
+  AheadRelease(State.nameChunks);
   State.nameChunks = nullptr;
   State.nameChunkCount = State.nameChunkCapacity = 0;
   State.chunkUsed = State.chunkSize = 0;
   for (MetNames* names = State.metStack.exchange(nullptr); names != nullptr;) {
     MetNames* next = names->next;
-    std::free(names);
+    AheadRelease(names);
     names = next;
   }
   for (std::atomic<std::uint64_t>& word : State.seen)
     word.store(0, std::memory_order_relaxed);
-  std::free(State.queued.places);
+  AheadRelease(State.queued.places);
   State.queued = {};
 }
 

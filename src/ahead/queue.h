@@ -134,7 +134,7 @@ int PublishWritten();
 Entry* FindQueued(const char* name, std::size_t length);
 
 // Takes the blocks of names met that the readers pushed, oldest first,
-// linked by `next`; the caller frees each with std::free.
+// linked by `next`; the caller releases each with AheadRelease.
 MetNames* TakeMetNames();
 
 // The readers'.

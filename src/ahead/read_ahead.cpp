@@ -2,9 +2,9 @@
 
 #if INCSIFT_THREADS
 
-#include <cstdlib>
 #include <cstring>
 
+#include "ahead/ahead_heap.h"
 #include "ahead/queue.h"
 #include "ahead/readers.h"
 #include "ahead/rings.h"
@@ -52,7 +52,7 @@ void QueueMetNames() {
         text += met[i].length + 1;
       }
     }
-    std::free(names);
+    AheadRelease(names);
   }
 }
 
@@ -123,7 +123,7 @@ void ReleaseReadAhead(AheadBytes* taken) {
   // Counted before the buffer goes back, which its reader may free at once.
   State.releasedUnsaid += HeldBy(taken->bytes, taken->length, taken->named);
   if (taken->reader == WALK_READER)
-    std::free(taken->bytes);
+    AheadRelease(taken->bytes);
   else
     PutSpent(taken->reader, taken->bytes);
   if (State.releasedUnsaid >= RELEASE_BATCH) {

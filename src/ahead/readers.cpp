@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 
+#include "ahead/ahead_heap.h"
 #include "ahead/rings.h"
 #include "base/hash_table.h"
 #include "host/platform.h"
@@ -124,12 +124,12 @@ char* ReadWhole(const char* name, std::size_t* length) {
   if (size >= 0) {
     // One byte of room beyond the size: a read that leaves it is the last.
     std::size_t capacity = static_cast<std::size_t>(size) + 1;
-    bytes = static_cast<char*>(std::malloc(capacity));
+    bytes = static_cast<char*>(AheadResize(nullptr, capacity));
     while (bytes != nullptr) {
       long count = PlatformRead(handle, bytes + got, capacity - got);
       if (count <= 0) {
         if (count < 0) {
-          std::free(bytes);
+          AheadRelease(bytes);
           bytes = nullptr;
         }
         break;
@@ -139,10 +139,10 @@ char* ReadWhole(const char* name, std::size_t* length) {
       if (got < capacity) continue;
       // It has grown since its size was taken: read on, within the limit.
       char* more = capacity <= READ_AHEAD_FILE_LIMIT
-                       ? static_cast<char*>(std::realloc(bytes, 2 * capacity))
+                       ? static_cast<char*>(AheadResize(bytes, 2 * capacity))
                        : nullptr;
       if (more == nullptr) {
-        std::free(bytes);
+        AheadRelease(bytes);
         bytes = nullptr;
         break;
       }
@@ -162,7 +162,7 @@ int RoomFor(MetRoom* room, std::size_t need) {
   if (room->used + need <= room->size) return 1;
   std::size_t size = room->size < MET_ROOM ? MET_ROOM : room->size * 2;
   while (room->used + need > size) size *= 2;
-  char* grown = static_cast<char*>(std::realloc(room->bytes, size));
+  char* grown = static_cast<char*>(AheadResize(room->bytes, size));
   if (grown == nullptr) return 0;
   room->bytes = grown;
   room->size = size;
@@ -265,7 +265,7 @@ MetNames* LookInside(char* bytes, std::size_t length, std::uint8_t way,
   // Where the walk's reading would fail (a line too long), looking ends.
   if (result != LINE_OK && result != LINE_END) looking->whole = false;
   if (count == 0) return nullptr;
-  MetNames* names = static_cast<MetNames*>(std::malloc(room->used));
+  MetNames* names = static_cast<MetNames*>(AheadResize(nullptr, room->used));
   if (names == nullptr) return nullptr;
   // The records first, then the names.
   Met* met = reinterpret_cast<Met*>(names + 1);
@@ -295,7 +295,7 @@ void AttachNames(Entry* entry, const Looking& looking) {
   const NamesHead head = {looking.count,
                           static_cast<std::uint32_t>(looking.all.used)};
   char* grown = static_cast<char*>(
-      std::realloc(entry->bytes, at + sizeof head + head.size));
+      AheadResize(entry->bytes, at + sizeof head + head.size));
   if (grown == nullptr) return;
   std::memcpy(grown + at, &head, sizeof head);
   std::memcpy(grown + at + sizeof head, looking.all.bytes, head.size);
@@ -335,7 +335,7 @@ void ReadAhead(int reader) {
   // the walk may be waiting for.
   Looking looking = {};
   for (MetRoom* room : {&looking.met, &looking.all}) {
-    room->bytes = static_cast<char*>(std::malloc(MET_ROOM));
+    room->bytes = static_cast<char*>(AheadResize(nullptr, MET_ROOM));
     if (room->bytes != nullptr) room->size = MET_ROOM;
   }
   int watched = 0;
@@ -361,8 +361,8 @@ void ReadAhead(int reader) {
       State.walkWake.notify_one();
     }
   }
-  std::free(looking.met.bytes);
-  std::free(looking.all.bytes);
+  AheadRelease(looking.met.bytes);
+  AheadRelease(looking.all.bytes);
 }
 
 // The first reader: moves off the walk's processor, so that neither
@@ -414,8 +414,8 @@ std::uint8_t WaitForReader(const Entry& entry) {
 
 int StartReaders(int readers) {
   if (readers < 1 || State.asked != 0) return State.asked;
-  State.threads = static_cast<std::thread*>(
-      std::malloc(static_cast<std::size_t>(readers) * sizeof(std::thread)));
+  State.threads = static_cast<std::thread*>(AheadResize(
+      nullptr, static_cast<std::size_t>(readers) * sizeof(std::thread)));
   if (State.threads == nullptr) return 0;
   State.asked = readers;
   PlatformRoomForReaders(State.asked);
@@ -427,7 +427,7 @@ int StartReaders(int readers) {
     // there once, and it moves off at once.
     std::this_thread::yield();
   } catch (const std::system_error&) {
-    std::free(State.threads);
+    AheadRelease(State.threads);
     State.threads = nullptr;
     State.asked = 0;
   }
@@ -463,7 +463,7 @@ int StopReaders() {
     State.threads[i].~thread();
   }
   // Everything afresh, in one place.
-  std::free(State.threads);
+  AheadRelease(State.threads);
   State.threads = nullptr;
   State.asked = 0;
   State.walkProcessor = State.starterProcessor = -1;
@@ -472,8 +472,8 @@ int StopReaders() {
   State.stopping.store(false, std::memory_order_relaxed);
   State.asleep.store(false, std::memory_order_relaxed);
   State.walkAsleep.store(false, std::memory_order_relaxed);
-  std::free(State.walkLooking.met.bytes);
-  std::free(State.walkLooking.all.bytes);
+  AheadRelease(State.walkLooking.met.bytes);
+  AheadRelease(State.walkLooking.all.bytes);
   State.walkLooking = {};
   return started;
 }

@@ -3,8 +3,8 @@
 #if INCSIFT_THREADS
 
 #include <atomic>
-#include <cstdlib>
 
+#include "ahead/ahead_heap.h"
 #include "ahead/read_ahead.h"
 
 namespace {
@@ -48,7 +48,7 @@ void PutSpent(int reader, char* bytes) {
   if (mine.put - mine.freedSeen == SPENT_RING)
     mine.freedSeen = ring.freed.load(std::memory_order_acquire);
   if (mine.put - mine.freedSeen == SPENT_RING) {
-    std::free(bytes);
+    AheadRelease(bytes);
     return;
   }
   ring.places[mine.put % SPENT_RING] = bytes;
@@ -60,7 +60,8 @@ void FreeSpent(int reader) {
   const std::uint32_t handed = ring.handed.load(std::memory_order_acquire);
   std::uint32_t freed = ring.freed.load(std::memory_order_relaxed);
   if (freed == handed) return;
-  for (; freed != handed; freed++) std::free(ring.places[freed % SPENT_RING]);
+  for (; freed != handed; freed++)
+    AheadRelease(ring.places[freed % SPENT_RING]);
   ring.freed.store(freed, std::memory_order_release);
 }
 
