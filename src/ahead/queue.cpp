@@ -7,7 +7,7 @@
 #include <new>
 
 #include "ahead/ahead_heap.h"
-#include "base/hash_table.h"
+#include "base/name_table.h"
 
 namespace {
 
@@ -34,24 +34,27 @@ struct Queue {
 // page that a run touches first costs it as much as reading a few files.
 const std::size_t SEEN_WORDS = 1024;  // 2^16 bits
 
+// The places the table of names begins with, and the size of its chunks
+// of texts.
 const std::size_t FIRST_TABLE_SIZE = 1024;
-// The copies of the names, in chunks that never move.
 const std::size_t NAME_CHUNK = 64 * 1024;
 
-// Every member says its first value, so that the state starts as zeros
-// with nothing to run at start-up.
+// An entry's id: its queue << 30 | its place; NO_ENTRY for a name that has
+// none, having found no memory for it.
+const std::uint32_t NO_ENTRY = 0xFFFFFFFFu;
+
+// Every member says its first value, a constant, so that nothing runs at
+// start-up.
 struct QueueState {
   Queue queues[QUEUES];
   alignas(64) std::atomic<MetNames*> metStack{nullptr};
   std::atomic<std::uint64_t> seen[SEEN_WORDS] = {};
-  // The walk's own: the names queued, each by the id of its entry (its
-  // queue << 30 | its place) under its hash. The hash is held with the id,
-  // so that a look-up touches an entry that the readers write only where
-  // the hashes agree.
-  HashTable queued = {};
-  char** nameChunks = nullptr;
-  std::size_t nameChunkCount = 0, nameChunkCapacity = 0;
-  std::size_t chunkUsed = 0, chunkSize = 0;  // of the last chunk
+  // The walk's own: the names queued, whose copies the entries point to,
+  // and by each name's number the id of its latest entry. A look-up touches
+  // an entry, which the readers write, only once the name is found.
+  NameTable names = NewNameTable(&AHEAD_HEAP, FIRST_TABLE_SIZE, NAME_CHUNK);
+  std::uint32_t* ids = nullptr;
+  std::size_t idCapacity = 0;
 };
 
 QueueState State;
@@ -65,65 +68,20 @@ Entry& EntryOf(std::uint32_t id) {
   return EntryAt(static_cast<int>(id >> 30), id & 0x3fffffffu);
 }
 
-// The id of the entry queued for `name`, whose hash is `hash`, or
-// TABLE_NONE. An entry that was queued again is passed over for the later
-// one.
+// The id of the latest entry queued for `name`, whose hash is `hash`, or
+// NO_ENTRY. The latest is never MOVED: a name queued again has an entry
+// that is later.
 std::uint32_t QueuedId(const char* name, std::size_t length,
                        std::uint32_t hash) {
-  TableSearch search = BeginSearch(State.queued, hash);
-  for (std::uint32_t id;
-       (id = NextFound(State.queued, &search)) != TABLE_NONE;) {
-    const Entry& entry = EntryOf(id);
-    if (std::strncmp(entry.name, name, length) == 0 &&
-        entry.name[length] == '\0' &&
-        entry.state.load(std::memory_order_relaxed) != MOVED)
-      return id;
-  }
-  return TABLE_NONE;
+  const std::uint32_t number = LookUpName(State.names, name, length, hash);
+  return number == NO_NAME ? NO_ENTRY : State.ids[number];
 }
 
-// Gives the table room for one name more. Returns 0 when memory is out.
-int TableRoom() {
-  const std::size_t size = TableSizeForOneMore(State.queued, FIRST_TABLE_SIZE);
-  if (size == State.queued.size) return 1;
-  void* places = AheadResize(nullptr, size * sizeof(TablePlace));
-  if (places == nullptr) return 0;
-  AheadRelease(
-      MoveTable(&State.queued, static_cast<TablePlace*>(places), size));
-  return 1;
-}
-
-// Stores the `length` bytes of `name` and a NUL in the chunks. Returns
-// where, or null when memory is out.
-const char* StoreName(const char* name, std::size_t length) {
-  if (State.chunkSize - State.chunkUsed < length + 1) {
-    std::size_t size = length + 1 > NAME_CHUNK ? length + 1 : NAME_CHUNK;
-    if (State.nameChunkCount == State.nameChunkCapacity) {
-      std::size_t grown =
-          State.nameChunkCapacity < 16 ? 16 : State.nameChunkCapacity * 2;
-      void* moved = AheadResize(State.nameChunks, grown * sizeof(char*));
-      if (moved == nullptr) return nullptr;
-      State.nameChunks = static_cast<char**>(moved);
-      State.nameChunkCapacity = grown;
-    }
-    char* chunk = static_cast<char*>(AheadResize(nullptr, size));
-    if (chunk == nullptr) return nullptr;
-    State.nameChunks[State.nameChunkCount++] = chunk;
-    State.chunkUsed = 0;
-    State.chunkSize = size;
-  }
-  char* copy = State.nameChunks[State.nameChunkCount - 1] + State.chunkUsed;
-  std::memcpy(copy, name, length);
-  copy[length] = '\0';
-  State.chunkUsed += length + 1;
-  return copy;
-}
-
-// Appends an entry for the name stored at `copy` to `kind`'s queue, to be
-// read `way`. Returns 0 without the memory for it, else 1, or 2 when it
-// counted the entry for the readers at once.
-int Append(const char* copy, std::uint32_t hash, QueueKind kind,
-           std::uint8_t way, bool listedAtOnce) {
+// Appends an entry for the name numbered `number` to `kind`'s queue, to be
+// read `way`, and makes it the name's latest. Returns 0 without the memory
+// for it, else 1, or 2 when it counted the entry for the readers at once.
+int Append(std::uint32_t number, QueueKind kind, std::uint8_t way,
+           bool listedAtOnce) {
   Queue& queue = State.queues[kind];
   std::uint32_t place = queue.written;
   if (place >= BLOCK_ENTRIES * BLOCKS) return 0;
@@ -134,7 +92,7 @@ int Append(const char* copy, std::uint32_t hash, QueueKind kind,
     if (block == nullptr) return 0;
   }
   Entry* entry = new (&block[place % BLOCK_ENTRIES]) Entry;
-  entry->name = copy;
+  entry->name = State.names.texts[number];
   entry->bytes = nullptr;
   entry->length = 0;
   entry->way = way;
@@ -142,7 +100,7 @@ int Append(const char* copy, std::uint32_t hash, QueueKind kind,
   entry->reader = 0;
   entry->named = UNNAMED;
   queue.written = place + 1;
-  TablePut(&State.queued, hash, static_cast<std::uint32_t>(kind) << 30 | place);
+  State.ids[number] = static_cast<std::uint32_t>(kind) << 30 | place;
   // The names the walk lists it wants soon: they are counted at once,
   // where more than one reader may take them.
   if (kind == INCLUDES && listedAtOnce) {
@@ -168,26 +126,32 @@ std::uint8_t PackWay(ReadAheadWay way) {
                                    (way.longLines ? LOOK_LONG_LINES : 0));
 }
 
-bool AnyQueued() { return State.queued.count != 0; }
+bool AnyQueued() { return State.names.count != 0; }
 
 int QueueName(const char* name, std::size_t length, std::uint32_t hash,
               QueueKind kind, std::uint8_t way, bool listedAtOnce) {
-  if (!TableRoom()) return 0;
-  const std::uint32_t id = QueuedId(name, length, hash);
-  if (id != TABLE_NONE) {
+  std::uint32_t number = LookUpName(State.names, name, length, hash);
+  if (number == NO_NAME) {
+    if (!ReserveOn(AHEAD_HEAP, reinterpret_cast<void**>(&State.ids),
+                   &State.idCapacity, State.names.count + std::size_t{1},
+                   sizeof(std::uint32_t), 1024) ||
+        !AddName(&State.names, name, length, hash, &number))
+      return 0;
+    State.ids[number] = NO_ENTRY;
+  }
+  const std::uint32_t id = State.ids[number];
+  if (id != NO_ENTRY) {
     if (kind != INCLUDES || id >> 30 != MET) return 0;
     Entry& met = EntryOf(id);
     std::uint8_t queued = QUEUED;
     if (!met.state.compare_exchange_strong(queued, MOVED,
                                            std::memory_order_relaxed))
       return 0;  // a reader has it
-    const int appended = Append(met.name, hash, INCLUDES, way, listedAtOnce);
+    const int appended = Append(number, INCLUDES, way, listedAtOnce);
     if (appended == 0) met.state.store(TAKEN);
     return appended == 2;
   }
-  const char* copy = StoreName(name, length);
-  if (copy == nullptr) return 0;
-  return Append(copy, hash, kind, way, listedAtOnce) == 2;
+  return Append(number, kind, way, listedAtOnce) == 2;
 }
 
 int PublishWritten() {
@@ -203,8 +167,8 @@ int PublishWritten() {
 }
 
 Entry* FindQueued(const char* name, std::size_t length) {
-  const std::uint32_t id = QueuedId(name, length, HashName(name, length));
-  if (id == TABLE_NONE) return nullptr;
+  const std::uint32_t id = QueuedId(name, length, NameHash(name, length));
+  if (id == NO_ENTRY) return nullptr;
   if (id >> 30 == SOURCES) {
     std::uint32_t place = id & 0x3fffffffu;
     std::atomic<std::uint32_t>& walkAt = State.queues[SOURCES].walkAt;
@@ -289,12 +253,6 @@ void ClearQueues() {
     queue.next.store(0, std::memory_order_relaxed);
     queue.walkAt.store(0, std::memory_order_relaxed);
   }
-  for (std::size_t i = 0; i < State.nameChunkCount; i++)
-    AheadRelease(State.nameChunks[i]);
-  AheadRelease(State.nameChunks);
-  State.nameChunks = nullptr;
-  State.nameChunkCount = State.nameChunkCapacity = 0;
-  State.chunkUsed = State.chunkSize = 0;
   for (MetNames* names = State.metStack.exchange(nullptr); names != nullptr;) {
     MetNames* next = names->next;
     AheadRelease(names);
@@ -302,8 +260,10 @@ void ClearQueues() {
   }
   for (std::atomic<std::uint64_t>& word : State.seen)
     word.store(0, std::memory_order_relaxed);
-  AheadRelease(State.queued.places);
-  State.queued = {};
+  ReleaseNameTable(&State.names);
+  AheadRelease(State.ids);
+  State.ids = nullptr;
+  State.idCapacity = 0;
 }
 
 #endif

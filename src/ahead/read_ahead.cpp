@@ -8,7 +8,7 @@
 #include "ahead/queue.h"
 #include "ahead/readers.h"
 #include "ahead/rings.h"
-#include "base/hash_table.h"
+#include "base/name_table.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void Enqueue(const char* name, std::size_t length, QueueKind kind,
              std::uint8_t way) {
   if (ReadersAsked() == 0) return;
   if (length > READ_AHEAD_FILE_LIMIT) return;  // no file has such a name
-  if (QueueName(name, length, HashName(name, length), kind, way,
+  if (QueueName(name, length, NameHash(name, length), kind, way,
                 ReadersAsked() > 1))
     WakeReaders();
 }

@@ -12,7 +12,7 @@
 
 #include "ahead/ahead_heap.h"
 #include "ahead/rings.h"
-#include "base/hash_table.h"
+#include "base/name_table.h"
 #include "host/platform.h"
 #include "text/line_rule.h"
 #include "text/matchers.h"
@@ -252,7 +252,7 @@ MetNames* LookInside(char* bytes, std::size_t length, std::uint8_t way,
       }
     }
     if (name != nullptr && nameLength != 0) {
-      std::uint32_t hash = HashName(name, nameLength);
+      std::uint32_t hash = NameHash(name, nameLength);
       if (!MarkSeen(hash)) {
         if (!AddMet(room, name, static_cast<std::uint32_t>(nameLength), hash)) {
           looking->whole = false;

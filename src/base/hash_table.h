@@ -19,15 +19,6 @@ struct HashTable {
   std::size_t count;  // numbers held: always less than half of size
 };
 
-// The FNV-1a hash of the `length` bytes at `name`, for the owners that
-// need no quicker one.
-inline std::uint32_t HashName(const char* name, std::size_t length) {
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < length; i++)
-    hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
-  return hash;
-}
-
 // Stands for "no number found".
 const std::uint32_t TABLE_NONE = 0xFFFFFFFFu;
 

@@ -4,6 +4,7 @@
 
 #include "base/hash_table.h"
 #include "base/heap_arrays.h"
+#include "base/name_table.h"
 #include "host/platform.h"
 
 namespace {
@@ -131,7 +132,7 @@ std::uint32_t FindListing(const char* path, std::size_t length,
 
 ListingResult ListDirectory(const char* path, std::uint32_t* listing) {
   const std::size_t length = std::strlen(path);
-  const std::uint32_t hash = HashName(path, length);
+  const std::uint32_t hash = NameHash(path, length);
   std::uint32_t found = FindListing(path, length, hash);
   if (found != TABLE_NONE) {
     *listing = found;
