@@ -60,7 +60,6 @@ const int DEFAULT_THREADS_SOURCES = 256;
 const int SOURCES_AHEAD = 64;
 
 const char JOBS_OPTION[] = "--jobs=";
-const std::size_t JOBS_OPTION_LENGTH = sizeof JOBS_OPTION - 1;
 
 // The value of --jobs=N: N threads read files, 1 to WALK_THREADS_LIMIT,
 // in decimal digits alone. Returns 0 for anything else.
