@@ -1,5 +1,8 @@
 #include "base/heap_arrays.h"
 
+#include <cstring>
+
+#include "base/messages.h"
 #include "host/platform.h"
 
 namespace {
@@ -22,4 +25,15 @@ int GrowArray(const Heap& heap, void** block, std::size_t* capacity,
   *block = moved;
   *capacity = grown;
   return 1;
+}
+
+char* CopyText(const char* text, std::size_t length) {
+  char* copy = static_cast<char*>(PlatformAllocate(length + 1));
+  if (copy == nullptr) {
+    ReportOutOfMemory();
+    return nullptr;
+  }
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
 }

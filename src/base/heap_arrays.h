@@ -40,4 +40,8 @@ inline int ReserveArray(void** block, std::size_t* capacity, std::size_t count,
   return ReserveOn(PROGRAM_HEAP, block, capacity, count, size, 16);
 }
 
+// A copy of the `length` bytes of `text` and a terminating zero, on the
+// program's heap; null after writing "Out of memory\n".
+char* CopyText(const char* text, std::size_t length);
+
 #endif

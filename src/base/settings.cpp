@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/heap_arrays.h"
 #include "base/messages.h"
 #include "host/platform.h"
 
@@ -33,12 +34,8 @@ Settings State;
 // Replaces `*copy` with a copy of `text`; 0 when memory is out.
 int Keep(char** copy, const char* text, std::size_t* length) {
   std::size_t size = std::strlen(text);
-  char* kept = static_cast<char*>(PlatformAllocate(size + 1));
-  if (kept == nullptr) {
-    ReportOutOfMemory();
-    return 0;
-  }
-  std::memcpy(kept, text, size + 1);
+  char* kept = CopyText(text, size);
+  if (kept == nullptr) return 0;
   PlatformRelease(*copy);
   *copy = kept;
   *length = size;

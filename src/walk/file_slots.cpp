@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/heap_arrays.h"
 #include "base/messages.h"
 #include "host/platform.h"
 
@@ -208,12 +209,8 @@ int AddFileSlot(const char* name) {
   if (HeldAsText(name)) return 1;
   if (!MakeRoom()) return 0;
   std::size_t length = std::strlen(name);
-  char* copy = static_cast<char*>(PlatformAllocate(length + 1));
-  if (copy == nullptr) {
-    ReportOutOfMemory();
-    return 0;
-  }
-  std::memcpy(copy, name, length + 1);
+  char* copy = CopyText(name, length);
+  if (copy == nullptr) return 0;
   Append(copy, length, NO_NUMBER);
   return 1;
 }
