@@ -352,4 +352,50 @@ TEST_F(PlatformPosix, AFailedWriteLeavesTheOutputFileAsItWas) {
   EXPECT_EQ(entries, 3);  // ".", ".." and dep.mk
 }
 
+// Reads the whole of the file `path`.
+std::string Bytes(const std::string& path) {
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY);
+  char buffer[8192];
+  for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  if (fd >= 0) close(fd);
+  return bytes;
+}
+
+// The new rules replace an output file of their size that differs from
+// them in its last byte only, wherever the compare cuts the two files into
+// pieces; one that holds them already is left alone.
+TEST_F(PlatformPosix, AnOutputFileThatDiffersInItsLastByteIsReplaced) {
+  for (std::size_t size : {32767, 32768, 32769, 65536, 65537}) {
+    const std::string rules(size, 'r');
+    std::string old = rules;
+    old[size - 1] = 'x';
+    for (const std::string& before : {old, rules}) {
+      std::string path = Make("dep.mk", before);
+      struct stat was;
+      ASSERT_EQ(stat(path.c_str(), &was), 0);
+      ASSERT_EQ(OpenOutputFile(path.c_str()), OUTPUT_OPENED) << size;
+      WriteOutput(rules.data(), rules.size());
+      ASSERT_EQ(CloseOutputFile(1), OUTPUT_DONE) << size;
+      EXPECT_TRUE(Bytes(path) == rules) << size;
+      struct stat now;
+      ASSERT_EQ(stat(path.c_str(), &now), 0);
+      EXPECT_EQ(now.st_ino == was.st_ino, before == rules) << size;
+    }
+  }
+}
+
+// A name that is to be written directly is opened only where it names no
+// regular file: one made in its place meanwhile is turned away.
+TEST_F(PlatformPosix, OnlyWhatIsNoRegularFileIsOpenedForWriting) {
+  int device = PlatformOpenForWriting("/dev/null");
+  EXPECT_GE(device, 0);
+  if (device >= 0) {
+    EXPECT_EQ(PlatformCloseWritten(device), 1);
+  }
+  EXPECT_EQ(PlatformOpenForWriting(Make("dep.mk", "old\n").c_str()), -1);
+  EXPECT_EQ(PlatformOpenForWriting((dir_ + "/none.mk").c_str()), -1);
+}
+
 }  // namespace
