@@ -80,6 +80,7 @@ std::map<int, std::string> Writing;
 std::vector<std::string> FileCallLog;
 int TemporaryFiles = 0;
 bool TemporaryRefused = false, SyncFails = false, RenameFails = false;
+bool CloseFails = false;
 
 // The two test heaps are strict: every block has guard bytes behind it,
 // which are checked when it is released or resized; a resize always moves
@@ -272,7 +273,7 @@ void Reset() {
   Writing.clear();
   FileCallLog.clear();
   TemporaryFiles = 0;
-  TemporaryRefused = SyncFails = RenameFails = false;
+  TemporaryRefused = SyncFails = RenameFails = CloseFails = false;
   KnownFileKinds = false;
 }
 
@@ -338,6 +339,7 @@ void FailOutput() { OutputFails = true; }
 void RefuseOutputFile() { TemporaryRefused = true; }
 void FailSync() { SyncFails = true; }
 void FailRename() { RenameFails = true; }
+void FailCloseWritten() { CloseFails = true; }
 bool OutputFileOpen() { return !Writing.empty(); }
 std::vector<std::string> FileCalls() {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
@@ -661,7 +663,7 @@ int PlatformCloseWritten(int handle) {
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   FileCallLog.push_back("close " + Writing[handle]);
   Writing.erase(handle);
-  return 1;
+  return CloseFails ? 0 : 1;
 }
 
 int PlatformRename(const char* from, const char* to) {

@@ -92,7 +92,8 @@ void SetListingsKnowFiles(bool know);
 void FailOutput();
 
 // Files written: a temporary file is refused (the directory cannot be
-// written), every sync fails, or every rename. Whether a file is open for
+// written), every sync fails, every close of a file written (it is closed
+// all the same), or every rename. Whether a file is open for
 // writing now. The calls made on files written since Reset, in order, each
 // as its name and its paths ("make d/.incsift-1", "open d/fifo", "write
 // d/.incsift-1", "sync d/.incsift-1", "close d/.incsift-1", "rename
@@ -102,6 +103,7 @@ void FailOutput();
 void RefuseOutputFile();
 void FailSync();
 void FailRename();
+void FailCloseWritten();
 bool OutputFileOpen();
 std::vector<std::string> FileCalls();
 // The bytes of the file `path`, or "(none)".

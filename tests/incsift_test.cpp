@@ -264,13 +264,14 @@ TEST(ProgramEntry, RuleOptionsRunOutOfMemoryCleanly) {
 // Each way the output file can fail is reported once, naming FILE, with
 // status 1, and FILE stays as it was.
 TEST(ProgramEntry, OutputFileFailuresNameTheFile) {
-  enum Failing { MAKE, SYNC, RENAME };
+  enum Failing { MAKE, SYNC, CLOSE, RENAME };
   struct {
     Failing failing;
     std::string message;
   } cases[] = {
       {MAKE, "incsift: Can't create 'out/dep.mk'\n"},
       {SYNC, "incsift: Can't write 'out/dep.mk'\n"},
+      {CLOSE, "incsift: Can't write 'out/dep.mk'\n"},
       {RENAME, "incsift: Can't replace 'out/dep.mk'\n"},
   };
   for (auto& c : cases) {
@@ -279,6 +280,7 @@ TEST(ProgramEntry, OutputFileFailuresNameTheFile) {
     fake::AddFile("out/dep.mk", "old\n");
     if (c.failing == MAKE) fake::RefuseOutputFile();
     if (c.failing == SYNC) fake::FailSync();
+    if (c.failing == CLOSE) fake::FailCloseWritten();
     if (c.failing == RENAME) fake::FailRename();
     EXPECT_EQ(RunOn({"--output=out/dep.mk", "a.c", "a.c"}), 1) << c.message;
     EXPECT_EQ(fake::Errors(), c.message);
@@ -325,31 +327,42 @@ TEST(ProgramEntry, TheOutputFileIsSyncedBeforeItsRename) {
 }
 
 // A device or a FIFO is written directly, never replaced, and only what
-// a run that succeeds buffers reaches it; an empty name is refused.
+// a run that succeeds buffers reaches it; one whose close fails fails the
+// run; an empty name is refused.
 TEST(ProgramEntry, ADeviceIsWrittenDirectly) {
   struct {
     std::vector<std::string> args;
+    bool closeFails;
     int status;
     std::string bytes;  // what the device holds after the run
     std::vector<std::string> calls;
     std::string errors;
   } cases[] = {
       {{"--output=dev/fifo", "a.c"},
+       false,
        0,
        "a.obj:\t\t\ta.c\n",
        {"open dev/fifo", "write dev/fifo", "close dev/fifo"},
        ""},
       {{"--output=dev/fifo", "a.c", "gone.c"},
+       false,
        1,
        "",
        {"open dev/fifo", "close dev/fifo"},
        "incsift: Can't open 'gone.c'\n"},
-      {{"--output=", "a.c"}, 1, "", {}, "--output needs a file name\n"},
+      {{"--output=dev/fifo", "a.c"},
+       true,
+       1,
+       "a.obj:\t\t\ta.c\n",
+       {"open dev/fifo", "write dev/fifo", "close dev/fifo"},
+       "incsift: Can't write 'dev/fifo'\n"},
+      {{"--output=", "a.c"}, false, 1, "", {}, "--output needs a file name\n"},
   };
   for (auto& c : cases) {
     fake::Reset();
     fake::AddFile("a.c", "");
     fake::AddSpecialFile("dev/fifo", "");
+    if (c.closeFails) fake::FailCloseWritten();
     EXPECT_EQ(RunOn(c.args), c.status) << c.errors;
     EXPECT_EQ(fake::FileBytes("dev/fifo"), c.bytes) << c.errors;
     EXPECT_EQ(fake::FileCalls(), c.calls) << c.errors;
