@@ -203,6 +203,7 @@ TEST(ProgramEntry, EveryRunReleasesWhatItsOptionsHeld) {
       {"--phony-headers", "--omit-missing", "a.c"},
       {"--target-prefix=o/", "--object-ext=.o", "-t8", "-l20", "a.c"},
       {"--depend-rule", "--output=dep.mk", "a.c"},
+      {"--output=dep.mk", "--depend-rule", "--dos-names", "A.C"},
   };
   for (const auto& args : runs) {
     fake::Reset();
