@@ -89,6 +89,7 @@ TEST(MatchCompilerCInclude, TakesBlanksAfterTheHashAndAngleBrackets) {
           {"#include A_H", nullptr},
           {"#INCLUDE <a.h>", nullptr},
           {"#includes <a.h>", nullptr},
+          {"#includ <a.h>", nullptr},
           {"#", nullptr},
           {"##include \"a.h\"", nullptr},
           {"\v#include <a.h>", nullptr},
