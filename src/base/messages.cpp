@@ -7,6 +7,37 @@
 
 namespace {
 
+// What the messages module keeps: the messages held while the walk's rule
+// jobs are pending (rule_jobs.h), `used` bytes at `bytes`.
+struct Messages {
+  int holding = 0;
+  char* bytes = nullptr;
+  std::size_t used = 0, size = 0;
+};
+
+Messages State;
+
+// Standard error, or the held messages behind what is held.
+void WriteError(const char* text, std::size_t length) {
+  if (State.holding && State.size - State.used < length) {
+    std::size_t size = State.size < 1024 ? 1024 : State.size;
+    while (size - State.used < length) size *= 2;
+    void* grown = PlatformResize(State.bytes, size);
+    if (grown == nullptr) {
+      // Without the memory to hold it, the message goes out at once.
+      PlatformWriteError(text, length);
+      return;
+    }
+    State.bytes = static_cast<char*>(grown);
+    State.size = size;
+  }
+  if (!State.holding) {
+    PlatformWriteError(text, length);
+    return;
+  }
+  for (std::size_t i = 0; i < length; i++) State.bytes[State.used++] = text[i];
+}
+
 // Collects the pieces of one message so that it reaches standard error in
 // one write, unless it is longer than the buffer.
 struct MessageBuffer {
@@ -35,7 +66,7 @@ struct MessageBuffer {
     while (count > 0) Put(digits[--count]);
   }
   void Drain() {
-    PlatformWriteError(text, fill);
+    WriteError(text, fill);
     fill = 0;
   }
 };
@@ -164,7 +195,20 @@ void ReportUsage() {
   for (const char* line : lines) ReportError("%s", line);
 }
 
+void HoldMessages(int on) { State.holding = on; }
+
+void WriteHeldMessages() {
+  if (State.used != 0) PlatformWriteError(State.bytes, State.used);
+  DropHeldMessages();
+}
+
+void DropHeldMessages() {
+  PlatformRelease(State.bytes);
+  State = Messages();
+}
+
 void AssertionFailed(const char* expression, const char* file, int line) {
+  WriteHeldMessages();
   ReportError("Assertion failed: %s, file %s, line %d\n", expression, file,
               line);
   PlatformAbort();

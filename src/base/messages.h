@@ -33,6 +33,18 @@ void ReportSecondOutputFile(const char* name);
 void ReportOutputWithoutName();  // --output=
 void ReportDependRuleWithoutOutput();
 
+// While the walk's rule jobs are pending (rule_jobs.h), the messages of the
+// sources after them are held, to be written once the jobs' rules are out:
+// while HoldMessages(1) is in force every message is kept rather than
+// written (or, where no memory is left to keep it, written at once), until
+// HoldMessages(0), after which messages go out at once again, ahead of
+// those kept; WriteHeldMessages writes those kept in one piece, and
+// DropHeldMessages forgets them (the run failed before them); both end the
+// holding.
+void HoldMessages(int on);
+void WriteHeldMessages();
+void DropHeldMessages();
+
 // The usage text, for a run without arguments.
 void ReportUsage();
 

@@ -14,6 +14,7 @@
 #include "walk/extra_rules.h"
 #include "walk/file_scans.h"
 #include "walk/file_slots.h"
+#include "walk/rule_jobs.h"
 #include "walk/rule_writer.h"
 #include "walk/scanner.h"
 #include "walk/walk_reads.h"
@@ -423,6 +424,9 @@ void ParseArgument(const char* argument, Argument* parsed) {
 // Does what the argument asks. Returns the success flag; a failure has been
 // reported.
 int Perform(const Argument& argument) {
+  // An option may change the settings, and a response file may be no
+  // regular file: the rules before them are written out first.
+  if (IsSetting(argument) && !SettleRuleJobs()) return 0;
   switch (argument.action) {
     case SOURCE:
       return ScanWithKind(argument.text, 0, argument.kind);
@@ -555,13 +559,18 @@ int RunArguments(int argc, char** argv) {
     return 1;
   }
   const int count = argc - 1;
-  StartWalkReads(ThreadsForRun(plan, count));
+  const int threads = ThreadsForRun(plan, count);
+  StartWalkReads(threads);
+  StartRuleJobs(threads);
   int status = 0;
   Feeding feeding = {0, -1};
   for (int i = 0; i < count && status == 0 && !State.runFinished; i++) {
     FeedSources(plan, count, i, &feeding);
     if (!Perform(plan[i]) && !State.runFinished) status = 1;
   }
+  // The rules of the jobs still pending, and the messages held behind them.
+  if (!SettleRuleJobs()) status = 1;
+  StopRuleJobs();
   StopWalkReads();
   PlatformRelease(plan);
   if (status == 0 && !State.runFinished && DependRule) {

@@ -90,6 +90,17 @@ int NoteRuleFiles(const char* path) {
   return 1;
 }
 
+int NoteRuleNames(const char* path, char* const* names,
+                  const std::uint32_t* lengths, std::size_t count) {
+  if (!PhonyHeaders && !DependRule) return 1;
+  if (DependRule && !NoteOpenedSource(path)) return 0;
+  for (std::size_t i = 0; i < count; i++) {
+    if (PhonyHeaders && !Add(&State.phony, names[i], lengths[i])) return 0;
+    if (DependRule && !Add(&State.depends, names[i], lengths[i])) return 0;
+  }
+  return 1;
+}
+
 CollectedNames DependFiles() { return Collected(State.depends); }
 
 CollectedNames PhonyNames() { return Collected(State.phony); }

@@ -36,6 +36,11 @@ int IsMissingFile(const char* name, std::size_t length);
 // after writing "Out of memory\n".
 int NoteRuleFiles(const char* path);
 
+// NoteRuleFiles for a rule written from names[0] to names[count - 1]
+// (lengths[i] bytes) rather than the list, none of them missing.
+int NoteRuleNames(const char* path, char* const* names,
+                  const std::uint32_t* lengths, std::size_t count);
+
 // Names collected: `count` of them, names[i] with lengths[i] bytes, in
 // the order first named.
 struct CollectedNames {

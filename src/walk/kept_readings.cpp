@@ -19,6 +19,9 @@ struct KeptState {
   std::size_t capacity[WAYS];
   std::uint32_t* yields;
   std::size_t yieldCount, yieldCapacity;
+  // For each way, by number: 1 where the file's closure is kept whole.
+  std::uint8_t* closed[WAYS];
+  std::size_t closedCapacity[WAYS];
 };
 
 KeptState State = {};
@@ -90,8 +93,29 @@ void DropRecording(Recording* recording) {
   recording->whole = 0;
 }
 
+void MarkClosed(int way, std::uint32_t number) {
+  std::size_t had = State.closedCapacity[way];
+  if (!MemoReserve(reinterpret_cast<void**>(&State.closed[way]),
+                   &State.closedCapacity[way], number + std::size_t{1}, 1))
+    return;
+  for (std::size_t i = had; i < State.closedCapacity[way]; i++)
+    State.closed[way][i] = 0;
+  State.closed[way][number] = 1;
+}
+
+int IsClosed(int way, std::uint32_t number) {
+  return number < State.closedCapacity[way] && State.closed[way][number];
+}
+
+const Kept* KeptArray(int way) { return State.readings[way]; }
+
+const std::uint32_t* YieldArray() { return State.yields; }
+
 void ReleaseKeptReadings() {
-  for (int way = 0; way < WAYS; way++) MemoRelease(State.readings[way]);
+  for (int way = 0; way < WAYS; way++) {
+    MemoRelease(State.readings[way]);
+    MemoRelease(State.closed[way]);
+  }
   MemoRelease(State.yields);
   State = {};
 }

@@ -76,6 +76,22 @@ void KeepUnopened(Recording* recording, int way, std::uint32_t number);
 // be replayed as the whole.
 void DropRecording(Recording* recording);
 
+// Marks the file numbered `number` closed `way`: its reading, and the
+// reading of every file its lines lead to, directly or not, is kept, and
+// none of them is a file that could not be opened; so that a rule job
+// (rule_jobs.h) can follow its closure without the walk. A mark that finds
+// no memory is not made.
+void MarkClosed(int way, std::uint32_t number);
+
+// Whether the file numbered `number` is marked closed `way`.
+int IsClosed(int way, std::uint32_t number);
+
+// The readings of `way` by number, and the yields, as they stand: for the
+// rule jobs, which read them only while the memo does not move (its heap
+// waits for them, rule_jobs.h) and only where a closed file leads.
+const Kept* KeptArray(int way);
+const std::uint32_t* YieldArray();
+
 // Forgets every reading and releases the memory.
 void ReleaseKeptReadings();
 

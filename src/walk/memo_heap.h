@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "base/heap_arrays.h"
+#include "walk/rule_jobs.h"
 
 // Resizes `block` (null: allocates) to `size` bytes. Returns the block,
 // which may have moved, or null with the old block as it was.
@@ -18,8 +19,9 @@ void* MemoResize(void* block, std::size_t size);
 // Releases `block`; null is allowed.
 void MemoRelease(void* block);
 
-// The memo's heap, as the memo's modules pass it on.
-inline const Heap MEMO_HEAP = {MemoResize, MemoRelease};
+// The memo's heap, as the memo's modules pass it on: a block moves only
+// while no rule job reads the memo.
+inline const Heap MEMO_HEAP = {MemoResizeBetweenJobs, MemoRelease};
 
 // Makes room for `count` elements of `size` bytes in `*block`, which holds
 // `*capacity` of them, doubling it from 64 on. Returns 0 when the memory is

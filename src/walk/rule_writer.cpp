@@ -1,6 +1,7 @@
 #include "walk/rule_writer.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/output.h"
@@ -18,10 +19,11 @@ inline std::uint16_t U16(unsigned value) {
 
 // A rule is composed in the stage and handed to the output in a few large
 // pieces: the output takes each piece with a call of its own.
-const std::size_t STAGE_SIZE = 16 * 1024;
+const std::size_t STAGE_SIZE = RULE_STAGE_SIZE;
 
 // The writer's state: only the stage's bytes, whose content lasts no longer
-// than one call that writes a rule.
+// than one call that writes a rule. A rule staged for a job (StageRule) is
+// put into the job's own stage instead.
 struct RuleWriter {
   char stageBytes[STAGE_SIZE];
 };
@@ -29,14 +31,42 @@ struct RuleWriter {
 RuleWriter State;
 
 // What the rule being written has put into the stage: the first `used`
-// bytes of State.stageBytes. Each call that writes a rule has its own, and
-// hands what it holds to the output before it returns.
+// bytes of `bytes` (STAGE_SIZE of them). Each call that writes a rule has its
+// own, and hands what it holds on before it returns: to the output, or with
+// `staged` to the end of that piece of memory.
 struct Stage {
   std::size_t used;
+  char* bytes;
+  StagedRule* staged;
 };
 
+// Appends the `length` bytes at `bytes` to `staged`, or marks it failed.
+void Append(StagedRule* staged, const char* bytes, std::size_t length) {
+  if (staged->failed) return;
+  if (staged->size - staged->used < length) {
+    std::size_t size = staged->size < STAGE_SIZE ? STAGE_SIZE : staged->size;
+    while (size - staged->used < length) size *= 2;
+    char* grown = static_cast<char*>(std::realloc(staged->bytes, size));
+    if (grown == nullptr) {
+      staged->failed = 1;
+      return;
+    }
+    staged->bytes = grown;
+    staged->size = size;
+  }
+  std::memcpy(staged->bytes + staged->used, bytes, length);
+  staged->used += length;
+}
+
+void Hand(Stage* stage, const char* bytes, std::size_t length) {
+  if (stage->staged != nullptr)
+    Append(stage->staged, bytes, length);
+  else
+    WriteOutput(bytes, length);
+}
+
 void Drain(Stage* stage) {
-  WriteOutput(State.stageBytes, stage->used);
+  Hand(stage, stage->bytes, stage->used);
   stage->used = 0;
 }
 
@@ -74,11 +104,11 @@ inline void Put(Stage* stage, const char* bytes, std::size_t length) {
   if (length > STAGE_SIZE - stage->used) {
     Drain(stage);
     if (length > STAGE_SIZE) {
-      WriteOutput(bytes, length);
+      Hand(stage, bytes, length);
       return;
     }
   }
-  CopyBytes(State.stageBytes + stage->used, bytes, length);
+  CopyBytes(stage->bytes + stage->used, bytes, length);
   stage->used += length;
 }
 
@@ -106,14 +136,15 @@ inline std::size_t PutFitting(Stage* stage, std::uint16_t* column,
                               std::size_t count, char* const* names,
                               const std::uint32_t* lengths) {
   std::size_t used = stage->used;
+  char* const bytes = stage->bytes;
   unsigned at = *column;
   for (; i < count && used < STAGE_SIZE - FITTING_NAME; i++) {
-    const std::size_t bytes = lengths[i];
-    const unsigned after = at + static_cast<unsigned>(bytes) + 1;
-    if (after >= threshold || bytes - 8 > FITTING_NAME - 8) break;
-    State.stageBytes[used] = ' ';
-    CopyShort(State.stageBytes + used + 1, names[i], bytes);
-    used += bytes + 1;
+    const std::size_t length = lengths[i];
+    const unsigned after = at + static_cast<unsigned>(length) + 1;
+    if (after >= threshold || length - 8 > FITTING_NAME - 8) break;
+    bytes[used] = ' ';
+    CopyShort(bytes + used + 1, names[i], length);
+    used += length + 1;
     at = after;
   }
   stage->used = used;
@@ -155,10 +186,11 @@ inline std::uint16_t DependencyColumn(std::uint16_t tab) {
   return U16(U16(U16(tab + 13) / tab) * tab);
 }
 
-}  // namespace
-
-void WriteDependencyRule(const char* path, const SourceKind* kind) {
-  Stage stage = {0};
+// The rule of the source `path`, its names names[0] to names[count - 1],
+// put into `stage`; with `omit` the missing files left out.
+void PutRule(Stage stage, const char* path, const SourceKind* kind,
+             char* const* names, const std::uint32_t* lengths,
+             std::size_t count, bool omit) {
   const std::uint16_t tab = TabSize;
   const std::uint16_t dependencyColumn = DependencyColumn(tab);
 
@@ -187,14 +219,26 @@ void WriteDependencyRule(const char* path, const SourceKind* kind) {
   Put(&stage, kind->SourceExt, kind->SourceExtLen);
   column = U16(column + kind->SourceExtLen);
 
+  PutNames(stage, column, dependencyColumn, tab, count, names, lengths, omit);
+}
+
+}  // namespace
+
+void WriteDependencyRule(const char* path, const SourceKind* kind) {
   // The list does not change while its rule is written.
-  PutNames(stage, column, dependencyColumn, tab, SlotCount, FileSlot,
-           SlotLengths, OmitMissing && MissingFileCount() != 0);
+  PutRule(Stage{0, State.stageBytes, nullptr}, path, kind, FileSlot,
+          SlotLengths, SlotCount, OmitMissing && MissingFileCount() != 0);
+}
+
+void StageRule(const char* path, const SourceKind* kind, char* const* names,
+               const std::uint32_t* lengths, std::size_t count, char* stage,
+               StagedRule* staged) {
+  PutRule(Stage{0, stage, staged}, path, kind, names, lengths, count, false);
 }
 
 void WriteListRule(const char* target, char* const* names,
                    const std::uint32_t* lengths, std::size_t count) {
-  Stage stage = {0};
+  Stage stage = {0, State.stageBytes, nullptr};
   const std::uint16_t tab = TabSize;
   const std::uint16_t dependencyColumn = DependencyColumn(tab);
   std::size_t targetBytes = std::strlen(target);
@@ -213,7 +257,7 @@ void WriteListRule(const char* target, char* const* names,
 void WriteEmptyRules(char* const* names, const std::uint32_t* lengths,
                      std::size_t count) {
   if (count == 0) return;
-  Stage stage = {0};
+  Stage stage = {0, State.stageBytes, nullptr};
   // wmake checks that a target exists once its commands have run, and a
   // rule without commands counts as none: only with the check off for the
   // whole makefile does it pass a header that is gone, and then a command

@@ -20,6 +20,28 @@
 // output when it returns.
 void WriteDependencyRule(const char* path, const SourceKind* kind);
 
+// The bytes of a rule staged for a rule job (rule_jobs.h): `used` of them at
+// `bytes`, which has room for `size` (std::malloc's memory, the owner's to
+// free); `failed` once memory ran out for them.
+struct StagedRule {
+  char* bytes;
+  std::size_t used, size;
+  int failed;
+};
+
+// The size of the stage StageRule takes.
+const std::size_t RULE_STAGE_SIZE = 16 * 1024;
+
+// The rule WriteDependencyRule would write for the source `path` of the
+// kind `kind` with names[0] to names[count - 1] (lengths[i] bytes) in the
+// list and no missing files, appended to `staged` instead of the output,
+// through `stage` (RULE_STAGE_SIZE bytes of the caller's). Reads the
+// settings, which must not change meanwhile, and nothing else of the
+// program's: any thread may call it.
+void StageRule(const char* path, const SourceKind* kind, char* const* names,
+               const std::uint32_t* lengths, std::size_t count, char* stage,
+               StagedRule* staged);
+
 // Writes "target: names..." in the same layout, the first of the `count`
 // names where a source's path stands; "target:" alone without names.
 void WriteListRule(const char* target, char* const* names,

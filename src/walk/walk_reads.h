@@ -44,6 +44,7 @@ void WalkListsName(const char* name, std::size_t length);
 // any, and its lines, once they are asked for.
 struct WalkFile {
   AheadBytes ahead;
+  char* own;    // bytes read by HoldWalkFile, the file's to free, or null
   bool opened;  // whether `text` is open
   TextFile text;
 };
@@ -63,5 +64,16 @@ int WalkFileNames(const WalkFile* file, Matcher matcher, const char** names,
 TextFile* WalkFileLines(WalkFile* file);
 
 void CloseWalkFile(WalkFile* file);
+
+// While the walk's rule jobs are pending (rule_jobs.h) the walk opens
+// nothing that may not be a regular file: it holds the bytes of the source
+// `path` before it scans it, from a reader that read them ahead or read
+// now as a reader reads them, opening nothing but a regular file. Returns 1
+// when they are held, and the next OpenWalkFile of `path` takes them; 0 when
+// the walk is to open it itself, once the jobs are done.
+int HoldWalkFile(const char* path);
+
+// Frees the bytes held and not taken.
+void DropHeldWalkFile();
 
 #endif

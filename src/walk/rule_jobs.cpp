@@ -1,0 +1,374 @@
+#include "walk/rule_jobs.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/messages.h"
+#include "base/output.h"
+#include "walk/extra_rules.h"
+#include "walk/file_scans.h"
+#include "walk/file_slots.h"
+#include "walk/kept_readings.h"
+#include "walk/memo_heap.h"
+#include "walk/name_numbers.h"
+#include "walk/rule_writer.h"
+#include "walk/walk_reads.h"
+
+int ListIsClosed(Matcher matcher) {
+  if (!RuleJobsRunning() || Finding()) return 0;
+  const int way = ReadingWay(matcher);
+  for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
+    const std::uint32_t number = SlotNumbers[slot];
+    if (number == NO_NUMBER || !IsClosed(way, number)) return 0;
+  }
+  return 1;
+}
+
+void MarkListClosed(Matcher matcher) {
+  if (!RuleJobsRunning() || Finding()) return;
+  const int way = ReadingWay(matcher);
+  for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
+    const std::uint32_t number = SlotNumbers[slot];
+    if (number == NO_NUMBER) return;
+    const std::uint32_t count = KeptReading(way, number).count;
+    if (count == NOT_READ || count == NOT_OPENED) return;
+  }
+  for (std::uint16_t slot = 0; slot < SlotCount; slot++)
+    MarkClosed(way, SlotNumbers[slot]);
+}
+
+#ifdef INCSIFT_THREADS
+
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// The jobs queued ahead of the one the walk commits next, at most.
+const std::size_t RING = 64;
+
+// A growing array of std::malloc's memory. Returns 0 when memory is out.
+template <typename T>
+int Reserve(T** array, std::size_t* capacity, std::size_t count) {
+  if (count <= *capacity) return 1;
+  std::size_t grown = *capacity < 64 ? 64 : *capacity;
+  while (grown < count) grown *= 2;
+  void* moved = std::realloc(*array, grown * sizeof(T));
+  if (moved == nullptr) return 0;
+  *array = static_cast<T*>(moved);
+  *capacity = grown;
+  return 1;
+}
+
+struct Job {
+  // The source, as the walk queued it.
+  char* path;
+  std::size_t pathRoom;
+  const SourceKind* kind;
+  int way;
+  std::uint32_t* own;  // the numbers of its own lines' names, in list order
+  std::size_t ownCount, ownCapacity;
+  std::uint32_t names;  // names numbered when it was queued
+  // What the worker made of it: the list, as the walk's list would hold it,
+  // and the rule.
+  std::uint32_t* numbers;
+  char** texts;
+  std::uint32_t* lengths;
+  std::size_t count, capacity, textCapacity, lengthCapacity;
+  StagedRule rule;
+  int failed;  // the list went beyond its limit, or memory ran out
+  bool done;   // under the lock
+};
+
+// A worker's own: the mark of each number listed for the job in hand, and
+// the stage its rules are put together in.
+struct Worker {
+  std::uint32_t* marks;
+  std::size_t markCapacity;
+  std::uint32_t round;
+  char stage[RULE_STAGE_SIZE];
+};
+
+struct RuleJobs {
+  std::thread* threads = nullptr;
+  Worker* workers = nullptr;
+  int count = 0;  // workers started
+  Job ring[RING] = {};
+  // Under the lock: jobs from `head` (the next to commit) to `tail` (the
+  // next place to queue in), and `taken`, the next for a worker to take.
+  std::size_t head = 0, tail = 0, taken = 0;
+  int running = 0;      // jobs in the workers' hands
+  int idle = 0;         // workers waiting for a job
+  bool paused = false;  // the memo is about to move: take no job
+  bool stopping = false;
+  bool walkWaits = false;  // for the job at the head, or for a pause
+};
+
+RuleJobs State;
+std::mutex Lock;
+std::condition_variable WorkerWake, WalkWake;
+
+// Lists the number `number` for the job, unless it is listed; the list's
+// limit is the walk's list's.
+inline bool List(Job* job, Worker* worker, std::uint32_t number,
+                 const NumberedName* names) {
+  if (worker->marks[number] == worker->round) return true;
+  if (job->count == SLOT_LIMIT) return false;
+  worker->marks[number] = worker->round;
+  job->numbers[job->count] = number;
+  job->texts[job->count] = const_cast<char*>(names[number].text);
+  job->lengths[job->count] = names[number].length;
+  job->count++;
+  return true;
+}
+
+// Follows the closure of the job's own names through the kept readings, in
+// the order the walk's list takes them, and puts the rule together.
+void Work(Job* job, Worker* worker) {
+  job->count = 0;
+  job->rule.used = 0;
+  job->rule.failed = 0;
+  job->failed = 1;
+  const std::size_t marked = worker->markCapacity;
+  if (!Reserve(&worker->marks, &worker->markCapacity, job->names) ||
+      !Reserve(&job->numbers, &job->capacity, SLOT_LIMIT) ||
+      !Reserve(&job->texts, &job->textCapacity, SLOT_LIMIT) ||
+      !Reserve(&job->lengths, &job->lengthCapacity, SLOT_LIMIT))
+    return;
+  if (worker->markCapacity != marked)
+    std::memset(worker->marks + marked, 0,
+                (worker->markCapacity - marked) * sizeof(std::uint32_t));
+  if (++worker->round == 0) {
+    std::memset(worker->marks, 0, worker->markCapacity * sizeof(std::uint32_t));
+    worker->round = 1;
+  }
+  const NumberedName* const names = NumberedNames();
+  const Kept* const readings = KeptArray(job->way);
+  const std::uint32_t* const yields = YieldArray();
+  for (std::size_t i = 0; i < job->ownCount; i++)
+    if (!List(job, worker, job->own[i], names)) return;
+  for (std::size_t slot = 0; slot < job->count; slot++) {
+    const Kept kept = readings[job->numbers[slot]];
+    for (std::uint32_t i = 0; i < kept.count; i++)
+      if (!List(job, worker, yields[kept.first + i], names)) return;
+  }
+  StageRule(job->path, job->kind, job->texts, job->lengths, job->count,
+            worker->stage, &job->rule);
+  job->failed = job->rule.failed;
+}
+
+void RunWorker(int index) {
+  Worker* worker = &State.workers[index];
+  std::unique_lock<std::mutex> hold(Lock);
+  for (;;) {
+    while (!State.stopping && (State.paused || State.taken == State.tail)) {
+      State.idle++;
+      WorkerWake.wait(hold);
+      State.idle--;
+    }
+    if (State.stopping) return;
+    Job* job = &State.ring[State.taken++ % RING];
+    State.running++;
+    hold.unlock();
+    Work(job, worker);
+    hold.lock();
+    job->done = true;
+    State.running--;
+    if (State.walkWaits) WalkWake.notify_one();
+  }
+}
+
+// Writes the job's rule and collects its names. Returns 0 when it failed,
+// after the message.
+int Commit(Job* job) {
+  if (job->failed) {
+    ReportOutOfMemory();
+    return 0;
+  }
+  WriteOutput(job->rule.bytes, job->rule.used);
+  return NoteRuleNames(job->path, job->texts, job->lengths, job->count);
+}
+
+// Drops every job still pending, once one failed, and the messages held.
+void DropRuleJobs() {
+  std::unique_lock<std::mutex> hold(Lock);
+  // Jobs queued and not taken go at once, those taken once done.
+  State.taken = State.tail;
+  State.walkWaits = true;
+  WalkWake.wait(hold, [] { return State.running == 0; });
+  State.walkWaits = false;
+  State.head = State.tail;
+  for (Job& job : State.ring) job.done = false;
+  hold.unlock();
+  DropHeldMessages();
+}
+
+// Lets the workers go on once the memo has moved (MemoResizeBetweenJobs):
+// the walk is back from the memo's call when it comes here. Under the lock.
+void Resume() {
+  if (!State.paused) return;
+  State.paused = false;
+  if (State.idle != 0) WorkerWake.notify_all();
+}
+
+// Commits the job at the head, waiting for it with `wait`. Returns 1 when
+// committed, 0 when it failed, -1 when it was not done (and not waited for)
+// or there is none.
+int CommitHead(bool wait) {
+  std::unique_lock<std::mutex> hold(Lock);
+  Resume();
+  if (State.head == State.tail) return -1;
+  Job* job = &State.ring[State.head % RING];
+  if (!job->done) {
+    if (!wait) return -1;
+    State.walkWaits = true;
+    WalkWake.wait(hold, [job] { return job->done; });
+    State.walkWaits = false;
+  }
+  hold.unlock();
+  // The messages of the commit are its own, in their place.
+  HoldMessages(0);
+  int committed = Commit(job);
+  if (!committed) {
+    DropRuleJobs();
+    return 0;
+  }
+  hold.lock();
+  job->done = false;
+  State.head++;
+  const bool pending = State.head != State.tail;
+  hold.unlock();
+  if (pending)
+    HoldMessages(1);
+  else
+    WriteHeldMessages();
+  return 1;
+}
+
+void FreeJob(Job* job) {
+  std::free(job->path);
+  std::free(job->own);
+  std::free(job->numbers);
+  std::free(job->texts);
+  std::free(job->lengths);
+  std::free(job->rule.bytes);
+  *job = Job();
+}
+
+}  // namespace
+
+void StartRuleJobs(int threads) {
+  if (threads <= 1 || !CanReadAhead()) return;
+  const int workers = threads - 1;
+  State.threads = static_cast<std::thread*>(
+      std::malloc(static_cast<std::size_t>(workers) * sizeof(std::thread)));
+  State.workers = static_cast<Worker*>(
+      std::calloc(static_cast<std::size_t>(workers), sizeof(Worker)));
+  if (State.threads == nullptr || State.workers == nullptr) {
+    std::free(State.threads);
+    std::free(State.workers);
+    State = RuleJobs();
+    return;
+  }
+  for (; State.count < workers; State.count++) {
+    try {
+      new (&State.threads[State.count]) std::thread(RunWorker, State.count);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (State.count == 0) StopRuleJobs();
+}
+
+int RuleJobsRunning() { return State.count != 0; }
+
+int RuleJobsPending() { return State.head != State.tail; }
+
+int QueueRuleJob(const char* path, const SourceKind* kind, Matcher matcher) {
+  if (State.tail - State.head == RING && CommitHead(true) == 0) return 0;
+  Job* job = &State.ring[State.tail % RING];
+  const std::size_t length = std::strlen(path) + 1;
+  if (!Reserve(&job->path, &job->pathRoom, length) ||
+      !Reserve(&job->own, &job->ownCapacity, SlotCount))
+    return -1;
+  std::memcpy(job->path, path, length);
+  job->kind = kind;
+  job->way = ReadingWay(matcher);
+  std::memcpy(job->own, SlotNumbers, SlotCount * sizeof(std::uint32_t));
+  job->ownCount = SlotCount;
+  job->names = NumberedCount();
+  HoldMessages(1);
+  std::lock_guard<std::mutex> hold(Lock);
+  State.tail++;
+  if (State.paused)
+    Resume();
+  else if (State.idle != 0)
+    WorkerWake.notify_one();
+  return 1;
+}
+
+int CommitRuleJobs() {
+  int result;
+  while ((result = CommitHead(false)) == 1) {
+  }
+  return result != 0;
+}
+
+int SettleRuleJobs() {
+  if (!RuleJobsRunning()) return 1;
+  int result;
+  while ((result = CommitHead(true)) == 1) {
+  }
+  if (result == 0) return 0;
+  WriteHeldMessages();
+  return 1;
+}
+
+void StopRuleJobs() {
+  if (State.threads == nullptr) return;
+  {
+    std::lock_guard<std::mutex> hold(Lock);
+    State.stopping = true;
+  }
+  WorkerWake.notify_all();
+  for (int i = 0; i < State.count; i++) {
+    State.threads[i].join();
+    State.threads[i].~thread();
+  }
+  for (int i = 0; i < State.count; i++) std::free(State.workers[i].marks);
+  for (Job& job : State.ring) FreeJob(&job);
+  std::free(State.threads);
+  std::free(State.workers);
+  State = RuleJobs();
+}
+
+void* MemoResizeBetweenJobs(void* block, std::size_t size) {
+  if (block == nullptr || State.count == 0) return MemoResize(block, size);
+  std::unique_lock<std::mutex> hold(Lock);
+  State.paused = true;
+  State.walkWaits = true;
+  WalkWake.wait(hold, [] { return State.running == 0; });
+  State.walkWaits = false;
+  // The workers stay paused until the walk next comes here: the memo
+  // stores the block's new place only after this returns.
+  return MemoResize(block, size);
+}
+
+#else  // a host without threads does every source on the walk's thread
+
+void StartRuleJobs(int) {}
+int RuleJobsRunning() { return 0; }
+int RuleJobsPending() { return 0; }
+int QueueRuleJob(const char*, const SourceKind*, Matcher) { return -1; }
+int CommitRuleJobs() { return 1; }
+int SettleRuleJobs() { return 1; }
+void StopRuleJobs() {}
+void* MemoResizeBetweenJobs(void* block, std::size_t size) {
+  return MemoResize(block, size);
+}
+
+#endif

@@ -1,0 +1,94 @@
+// The walk on several cores. A source whose include lines name only closed
+// files (kept_readings.h: every file they lead to is kept, and opened) needs
+// no file opened for the rest of its rule: following its closure through
+// the kept readings and putting its rule together is left to a job, which
+// a worker of its own does while the walk goes on to the next sources. The
+// walk's thread writes each job's rule, and collects its names for the
+// rules after the last, in the order of the sources, as it would have
+// written them itself; a source of any other kind it does itself, once the
+// jobs before it are written out.
+//
+// Who may change what:
+//
+// | state                         | the walk's thread      | a worker        |
+// |-------------------------------|------------------------|-----------------|
+// | the ring's ends, the pause    | queues, commits, pauses| takes the next  |
+// |                               | (under the lock)       | (under it)      |
+// | a job's source and own names  | while it is not queued | reads (its own) |
+// | a job's list and rule         | reads once it is done  | writes (its own)|
+// | a worker's marks and stage    | never                  | its own only    |
+// | the memo (numbered names,     | writes; moves arrays   | reads, while it |
+// | kept readings)                | only while paused      | has a job       |
+// | the settings                  | never while one pends  | reads           |
+// | output, messages, the list,   | all                    | never           |
+// | the rules after the last      |                        |                 |
+//
+// Invariants:
+// 1. Jobs are committed in the order they were queued, which is the order
+//    of the sources, and a source the walk does itself is begun only once
+//    every job before it is committed, except for reading its own lines.
+// 2. A job opens no file, reports nothing and writes no output: what it
+//    puts together reaches the output from the walk's thread alone. Where
+//    the walk's own rule would fail (a list beyond its limit, memory out),
+//    the job fails in its place, and the walk reports it at its turn.
+// 3. While a job is pending the walk opens nothing but a regular file
+//    (walk_reads.h, HoldWalkFile) and holds its messages (messages.h): what
+//    is not a regular file is opened when one thread would open it.
+// 4. A worker reads only the memo's entries of closed files, which never
+//    change, and the memo's arrays move only while no job runs: the walk
+//    pauses the workers and waits for their jobs first, and lets them go on
+//    at its next call here, once the memo holds the new place
+//    (MemoResizeBetweenJobs).
+// 5. The settings do not change while a job is pending: the walk commits
+//    every job before it processes an option or a response file.
+// 6. Once a job's commit fails, every job after it, and every message held,
+//    is dropped: nothing of the sources after it reaches the output or
+//    standard error.
+#ifndef INCSIFT_RULE_JOBS_H
+#define INCSIFT_RULE_JOBS_H
+
+#include <cstddef>
+
+#include "base/source_kinds.h"
+#include "text/matchers.h"
+
+// Starts `threads` - 1 workers; with 1 or fewer, or where no thread can be
+// started, none, and no job is ever queued.
+void StartRuleJobs(int threads);
+
+// Whether the workers run, and whether a job is queued and not committed.
+int RuleJobsRunning();
+int RuleJobsPending();
+
+// Whether the rest of the top-level source whose own lines the list now
+// holds, read with `matcher`, can be a job: workers run, and every name
+// listed is numbered and closed that way, with no name found for another.
+int ListIsClosed(Matcher matcher);
+
+// Marks every file of the list closed, read with `matcher`, where each of
+// them was kept whole that way: called once a source's closure is walked.
+void MarkListClosed(Matcher matcher);
+
+// Queues the rest of the top-level source `path` of the kind `kind` as a
+// job, from the names of its own lines in the list. Returns 1 when it is
+// queued; 0 when a commit it waited for (the ring was full) failed, after
+// the message; -1 when no memory was there for the job, and the walk is
+// to do the source itself.
+int QueueRuleJob(const char* path, const SourceKind* kind, Matcher matcher);
+
+// Commits the jobs at the head of the ring that are done, without waiting.
+// Returns 0 when one failed, after its message.
+int CommitRuleJobs();
+
+// Commits every pending job, waiting for each, then writes the messages
+// held. Returns 0 when one failed, after its message.
+int SettleRuleJobs();
+
+// Stops the workers and frees the jobs; every job must be settled.
+void StopRuleJobs();
+
+// The memo's heap as the memo resizes its arrays: a block that may move
+// does so only while no job runs.
+void* MemoResizeBetweenJobs(void* block, std::size_t size);
+
+#endif
