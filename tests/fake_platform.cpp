@@ -63,6 +63,10 @@ std::map<int, std::pair<std::string, std::size_t>> Listing;
 int NextHandle = 3;
 std::size_t ReadChunk = 0;
 std::string OutputText, ErrorText;
+// Both streams in the order written, and how much of it there was at each
+// open of a file that is not regular.
+std::string TranscriptText;
+std::vector<std::pair<std::string, std::size_t>> SpecialOpenLog;
 bool OutputFails = false;
 bool OutputFailed = false;
 int FailAt = 0;
@@ -256,6 +260,8 @@ void Reset() {
   ReadChunk = 0;
   OutputText.clear();
   ErrorText.clear();
+  TranscriptText.clear();
+  SpecialOpenLog.clear();
   OutputFails = OutputFailed = false;
   FailAt = 0;
   Allocations = 0;
@@ -333,6 +339,11 @@ long ReadCount() { return Reads; }
 long AtEndCount() { return AtEndAsks; }
 const std::string& Output() { return OutputText; }
 const std::string& Errors() { return ErrorText; }
+const std::string& Transcript() { return TranscriptText; }
+std::vector<std::pair<std::string, std::size_t>> SpecialOpens() {
+  std::lock_guard<std::recursive_mutex> hold(FilesLock);
+  return SpecialOpenLog;
+}
 void SetFindsDosNames(bool finds) { FindsDosNames = finds; }
 void SetListingsKnowFiles(bool know) { KnownFileKinds = know; }
 void FailOutput() { OutputFails = true; }
@@ -431,6 +442,8 @@ int PlatformOpen(const char* path) {
   if (WalkOpenPause.count() != 0) std::this_thread::sleep_for(WalkOpenPause);
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   OpenLog.push_back(path);
+  if (Specials.count(path) != 0)
+    SpecialOpenLog.push_back({path, TranscriptText.size()});
   if (Files.count(path) == 0) return -1;
   int handle = NextHandle++;
   Handles[handle].path = path;
@@ -594,6 +607,7 @@ int PlatformWrite(int handle, const char* data, std::size_t length) {
   if (handle == PLATFORM_STANDARD_OUTPUT) {
     if (OutputFails) return 0;
     OutputText.append(data, length);
+    TranscriptText += "<output>" + std::string(data, length) + "</output>";
     return 1;
   }
   auto written = Writing.find(handle);
@@ -683,6 +697,7 @@ void PlatformRemove(const char* path) {
 
 void PlatformWriteError(const char* data, std::size_t length) {
   ErrorText.append(data, length);
+  TranscriptText += "<error>" + std::string(data, length) + "</error>";
 }
 
 void PlatformAbort() {

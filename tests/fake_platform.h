@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fake {
@@ -79,6 +80,12 @@ long AtEndCount();
 // What the program wrote so far.
 const std::string& Output();
 const std::string& Errors();
+// Both, in the order written, each write to standard error marked as
+// "<error>...</error>".
+const std::string& Transcript();
+// Each open (or try) of a file that is not regular (AddSpecialFile), with
+// the size of the transcript at that moment.
+std::vector<std::pair<std::string, std::size_t>> SpecialOpens();
 
 // Whether the host finds names as DOS does (PlatformFindsDosNames); no
 // until Reset says so.

@@ -243,6 +243,12 @@ int ScanNamed(const char* written, int nested, Matcher matcher) {
 
 }  // namespace
 
+int SourceIsToBeRead(const char* path, Matcher matcher) {
+  std::uint32_t number;
+  if (Finding() || !NumberListed(path, &number)) return 1;
+  return KeptReading(ReadingWay(matcher), number).count == NOT_READ;
+}
+
 int ScanSourceFile(const char* path, Matcher matcher) {
   WalkBeginsClosure(matcher);
   return ScanNamed(path, 0, matcher);

@@ -304,9 +304,12 @@ int QueueRuleJob(const char* path, const SourceKind* kind, Matcher matcher) {
   HoldMessages(1);
   std::lock_guard<std::mutex> hold(Lock);
   State.tail++;
+  // A worker is woken for a job only where none runs or jobs wait behind
+  // it: a wake costs the walk more than a job often does.
   if (State.paused)
     Resume();
-  else if (State.idle != 0)
+  else if (State.idle != 0 &&
+           (State.idle == State.count || State.tail - State.taken >= 2))
     WorkerWake.notify_one();
   return 1;
 }

@@ -44,7 +44,9 @@ int ScanSource(const char* path, int nested, const SourceKind* kind,
     if (!CommitRuleJobs()) return 0;
     // While jobs are pending only a regular source is read: another waits
     // for them.
-    if (RuleJobsPending() && !HoldWalkFile(path) && !SettleRuleJobs()) return 0;
+    if (RuleJobsPending() && SourceIsToBeRead(path, matcher) &&
+        !HoldWalkFile(path) && !SettleRuleJobs())
+      return 0;
   }
   ClearFileSlots();
   ForgetMissingFiles();

@@ -5,10 +5,10 @@
 // --long-lines switched on part-way, names in other cases and with
 // backslashes, and lines that only one of the line rules reads whole; and
 // with search directories added part-way, headers in them and beside the
-// sources. Then the program on one thread against the program with threads
-// that read ahead, on the same trees with named pipes among the headers,
-// each tree run on 8, 4 and 3 threads. Output, messages and status must be
-// the same.
+// sources. Response files name options and sources, and another response
+// file. Then the program on one thread against the program on several, on
+// the same trees with named pipes among the headers, each tree run on 2, 3,
+// 4, 8 and 64 threads. Output, messages and status must be the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -113,7 +113,7 @@ std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args,
   for (const char* name : SOURCES)
     if (!r.OneIn(8)) files.push_back({name, Body(r, modes)});
 
-  std::string response;
+  std::string response, inner;
   int count = (search ? 4 : 1) + static_cast<int>(r.Below(8));
   for (int i = 0; i < count; i++) {
     std::string arg;
@@ -147,11 +147,18 @@ std::vector<e2e::File> Tree(Random& r, std::vector<std::string>* args,
     }
     if (r.OneIn(2)) {
       args->push_back(arg);
-    } else if (arg != "@more.rsp") {
+    } else if (arg == "@more.rsp") {
+    } else if (r.OneIn(3)) {
+      // A response file named in the other, its options in force for the
+      // arguments after it there too.
+      if (inner.empty()) response += "@inner.rsp\n";
+      inner += arg + "\n";
+    } else {
       response += arg + "\n";
     }
   }
   files.push_back({"more.rsp", response});
+  files.push_back({"inner.rsp", inner});
   return files;
 }
 
@@ -188,11 +195,13 @@ TEST(Differential, CachedAndFreshReadingsAgreeAsTheSearchListGrows) {
   CompareOnTrees(true, true);
 }
 
-// One thread against seven readers beside the walk, three runs of each
-// tree, with the modes and search directories on some: whatever the
-// readers' timing, the same bytes. On every other tree the walk first
-// comes to sources that include nothing, so that the readers are well
-// ahead of it by the time it comes to the tree's own.
+// One thread against 2, 3, 4, 8 and 64 (readers ahead, and workers that
+// put together the rules of sources whose closures are kept), with the
+// modes and search directories on some: whatever the threads' timing, the
+// same bytes. On every other tree the walk first comes to sources that
+// include nothing, so that the readers are well ahead of it by the time it
+// comes to the tree's own, and the rules of those sources are the
+// workers'.
 TEST(Differential, OneThreadAndThreadsReadingAheadAgree) {
   SKIP_UNLESS_POSIX();  // the Windows build reads on one thread
   std::uint64_t trees = std::getenv("INCSIFT_RUN_UNDER") != nullptr ? 10 : 150;
@@ -213,8 +222,11 @@ TEST(Differential, OneThreadAndThreadsReadingAheadAgree) {
     std::vector<std::string> alone = {"--jobs=1"};
     alone.insert(alone.end(), args.begin(), args.end());
     e2e::Result one = e2e::Run(e2e::Binary(), files, alone, e2e::CAPTURED);
-    // Many readers, and few, where the walk reads some names ahead itself.
-    for (const char* jobs : {"--jobs=8", "--jobs=4", "--jobs=3"}) {
+    // Many threads, and few, where the walk reads some names ahead itself.
+    for (const char* jobs :
+         {"--jobs=2", "--jobs=3", "--jobs=4", "--jobs=8", "--jobs=64"}) {
+      // 64 threads start slowly: on every fifth tree.
+      if (std::string(jobs) == "--jobs=64" && seed % 5 != 0) continue;
       std::vector<std::string> together = {jobs};
       together.insert(together.end(), args.begin(), args.end());
       e2e::Result many =
