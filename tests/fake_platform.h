@@ -80,8 +80,9 @@ long AtEndCount();
 // What the program wrote so far.
 const std::string& Output();
 const std::string& Errors();
-// Both, in the order written, each write to standard error marked as
-// "<error>...</error>".
+// Both, in the order written, each write marked as "<output>...</output>"
+// or "<error>...</error>": where a real host buffers the output, the pieces
+// decide where it is written out among the messages.
 const std::string& Transcript();
 // Each open (or try) of a file that is not regular (AddSpecialFile), with
 // the size of the transcript at that moment.

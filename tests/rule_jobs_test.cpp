@@ -57,6 +57,24 @@ std::vector<Tree> Trees() {
     trees.push_back(t);
   }
   {
+    // Rules that the writer hands the output in pieces.
+    Tree t{"rules longer than the writer's stage", {}, {}, {"-l0"}};
+    AddSources(&t, 20);
+    std::string big;
+    for (int i = 0; i < 2500; i++) {
+      std::string name = "n" + std::to_string(i) + ".h";
+      t.files.push_back({name, ""});
+      big += "#include \"" + name + "\"\n";
+    }
+    t.files.push_back({"big.h", big});
+    for (int i = 0; i < 30; i++) {
+      std::string name = "big" + std::to_string(i) + ".c";
+      t.files.push_back({name, "#include \"big.h\"\n"});
+      Insert(&t, static_cast<std::size_t>(i), name);
+    }
+    trees.push_back(t);
+  }
+  {
     Tree t{"a line too long stops the run", {}, {}, {}};
     AddSources(&t, 100);
     t.files.push_back({"long.c", std::string(300, 'x') + "\n"});

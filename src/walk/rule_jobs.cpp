@@ -131,6 +131,7 @@ inline bool List(Job* job, Worker* worker, std::uint32_t number,
 void Work(Job* job, Worker* worker) {
   job->count = 0;
   job->rule.used = 0;
+  job->rule.pieceCount = 0;
   job->rule.failed = 0;
   job->failed = 1;
   const std::size_t marked = worker->markCapacity;
@@ -189,7 +190,12 @@ int Commit(Job* job) {
     ReportOutOfMemory();
     return 0;
   }
-  WriteOutput(job->rule.bytes, job->rule.used);
+  // In the pieces the rule writer hands the output.
+  const char* piece = job->rule.bytes;
+  for (std::size_t i = 0; i < job->rule.pieceCount; i++) {
+    WriteOutput(piece, job->rule.pieces[i]);
+    piece += job->rule.pieces[i];
+  }
   return NoteRuleNames(job->path, job->texts, job->lengths, job->count);
 }
 
@@ -256,6 +262,7 @@ void FreeJob(Job* job) {
   std::free(job->texts);
   std::free(job->lengths);
   std::free(job->rule.bytes);
+  std::free(job->rule.pieces);
   *job = Job();
 }
 
@@ -350,7 +357,8 @@ void StopRuleJobs() {
 }
 
 void* MemoResizeBetweenJobs(void* block, std::size_t size) {
-  if (block == nullptr || State.count == 0) return MemoResize(block, size);
+  // Also a first block: the workers read the places the blocks stand in.
+  if (State.count == 0) return MemoResize(block, size);
   std::unique_lock<std::mutex> hold(Lock);
   State.paused = true;
   State.walkWaits = true;

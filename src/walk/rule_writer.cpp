@@ -40,9 +40,21 @@ struct Stage {
   StagedRule* staged;
 };
 
-// Appends the `length` bytes at `bytes` to `staged`, or marks it failed.
+// Appends the `length` bytes at `bytes` to `staged` as a piece, or marks it
+// failed.
 void Append(StagedRule* staged, const char* bytes, std::size_t length) {
   if (staged->failed) return;
+  if (staged->pieceCount == staged->pieceCapacity) {
+    std::size_t count =
+        staged->pieceCapacity < 8 ? 8 : staged->pieceCapacity * 2;
+    void* grown = std::realloc(staged->pieces, count * sizeof(std::size_t));
+    if (grown == nullptr) {
+      staged->failed = 1;
+      return;
+    }
+    staged->pieces = static_cast<std::size_t*>(grown);
+    staged->pieceCapacity = count;
+  }
   if (staged->size - staged->used < length) {
     std::size_t size = staged->size < STAGE_SIZE ? STAGE_SIZE : staged->size;
     while (size - staged->used < length) size *= 2;
@@ -56,6 +68,7 @@ void Append(StagedRule* staged, const char* bytes, std::size_t length) {
   }
   std::memcpy(staged->bytes + staged->used, bytes, length);
   staged->used += length;
+  staged->pieces[staged->pieceCount++] = length;
 }
 
 void Hand(Stage* stage, const char* bytes, std::size_t length) {

@@ -21,11 +21,16 @@
 void WriteDependencyRule(const char* path, const SourceKind* kind);
 
 // The bytes of a rule staged for a rule job (rule_jobs.h): `used` of them at
-// `bytes`, which has room for `size` (std::malloc's memory, the owner's to
-// free); `failed` once memory ran out for them.
+// `bytes`, which has room for `size`, in `pieceCount` pieces of pieces[i]
+// bytes, each a piece WriteDependencyRule would hand to the output with a
+// call of its own (the output's buffer is written out where a piece does
+// not fit); `failed` once memory ran out for them. The memory is
+// std::malloc's, the owner's to free.
 struct StagedRule {
   char* bytes;
   std::size_t used, size;
+  std::size_t* pieces;
+  std::size_t pieceCount, pieceCapacity;
   int failed;
 };
 
