@@ -20,11 +20,10 @@
 
 namespace {
 
-// A reader watching looks at what the walk writes only every WATCH_PAUSES
-// pauses, so as not to take the walk's cache lines from it all the time.
-const int WATCH_PAUSES = 64;
-const int READER_WATCHES = 300;  // some hundreds of microseconds in all
-const int WALK_WATCHES = 20000;
+// The walk, waiting for a file a reader is in the middle of, watches its
+// state for this many pauses, a few microseconds, before it sleeps: most
+// files are read by then, and a sleep and a wake cost more.
+const int WALK_WATCHES = 200;
 
 // With a few readers, the walk, about to wait for a reader, first reads the
 // next name it listed that no reader has claimed, as a reader would. Where
@@ -73,12 +72,14 @@ struct ReaderState {
   std::atomic<int> started{0};
   alignas(64) std::atomic<std::size_t> held{0};  // read, not yet handed back
   alignas(64) std::atomic<bool> stopping{false};
-  // Sleeping: a reader out of work marks `asleep`, looks once more and
-  // sleeps; the walk wakes the sleepers only when it is marked, and clears
-  // it, so that it makes no call into the host while the readers are awake.
+  // Sleeping: a reader out of work counts itself in `sleepers`, looks once
+  // more and sleeps at once; the walk wakes one sleeper when there is one,
+  // so that it makes no call into the host while the readers are awake, and
+  // a reader that leaves work behind the name it claimed wakes the next.
   // The walk, waiting for a file a reader is in the middle of, watches its
-  // state first too, and only then sleeps, marked by `walkAsleep`.
-  alignas(64) std::atomic<bool> asleep{false};
+  // state first for a few microseconds, and only then sleeps, marked by
+  // `walkAsleep`.
+  alignas(64) std::atomic<int> sleepers{0};
   alignas(64) std::atomic<bool> walkAsleep{false};
   std::mutex sleepLock;
   std::condition_variable readersWake, walkWake;
@@ -338,23 +339,18 @@ void ReadAhead(int reader) {
     room->bytes = static_cast<char*>(AheadResize(nullptr, MET_ROOM));
     if (room->bytes != nullptr) room->size = MET_ROOM;
   }
-  int watched = 0;
   while (!State.stopping.load(std::memory_order_acquire)) {
     // Before a name is claimed, which the walk may be waiting for.
     FreeSpent(reader);
     Entry* entry = NextName();
     if (entry == nullptr) {
-      if (++watched < READER_WATCHES) {
-        for (int i = 0; i < WATCH_PAUSES; i++) Pause();
-        continue;
-      }
-      watched = 0;
       std::unique_lock<std::mutex> hold(State.sleepLock);
-      State.asleep.store(true);
+      State.sleepers.fetch_add(1);
       if (!State.stopping.load() && !WorkFor()) State.readersWake.wait(hold);
+      State.sleepers.fetch_sub(1);
       continue;
     }
-    watched = 0;
+    WakeReaders();  // the next sleeper, where names wait behind this one
     ReadClaimed(entry, reader, &looking);
     if (State.walkAsleep.load()) {
       std::lock_guard<std::mutex> hold(State.sleepLock);
@@ -437,9 +433,9 @@ int StartReaders(int readers) {
 int ReadersAsked() { return State.asked; }
 
 void WakeReaders() {
-  if (!State.asleep.load() || !State.asleep.exchange(false)) return;
+  if (State.sleepers.load() == 0 || !WorkFor()) return;
   std::lock_guard<std::mutex> hold(State.sleepLock);
-  State.readersWake.notify_all();
+  State.readersWake.notify_one();
 }
 
 void GiveRoom(std::size_t bytes) {
@@ -470,8 +466,8 @@ int StopReaders() {
   State.started.store(0, std::memory_order_relaxed);
   State.held.store(0, std::memory_order_relaxed);
   State.stopping.store(false, std::memory_order_relaxed);
-  State.asleep.store(false, std::memory_order_relaxed);
   State.walkAsleep.store(false, std::memory_order_relaxed);
+  State.sleepers.store(0, std::memory_order_relaxed);
   AheadRelease(State.walkLooking.met.bytes);
   AheadRelease(State.walkLooking.all.bytes);
   State.walkLooking = {};

@@ -3,8 +3,8 @@
 // names the walk will meet there through the walk's own reader of lines
 // (text_file.h), and leave it for the walk to take; they free the buffers
 // the walk hands back (rings.h). The first reader starts the others. A
-// reader out of work watches the queues for a while, as names come in
-// bursts a few microseconds apart, then sleeps until the walk wakes it.
+// reader out of work sleeps at once, until the walk wakes it, or a reader
+// that claimed a name with more waiting behind it.
 //
 // Who may change what (W: the walk's thread; R: any reader; R0: the first
 // reader; "stopped": after StopReaders):
@@ -15,8 +15,10 @@
 //   the threads          | starts R0; joins them       | R0 starts the rest
 //   started              | waits for it at the stop    | R0 stores it once
 //   stopping             | stores at the stop          | load (acquire)
-//   asleep               | exchanges to false to wake  | stores true under
-//                        | them, notifies under lock   | the lock, then waits
+//   sleepers             | loads; wakes one under the  | adds itself under the
+//                        | lock where work waits       | lock, waits, takes
+//                        |                             | itself off; wakes the
+//                        |                             | next as W does
 //   walkAsleep           | stores under the lock       | loads; notifies
 //                        |                             | under the lock
 //   held (the budget)    | takes off what was handed   | adds what it read
@@ -49,7 +51,7 @@
 
 #include "ahead/queue.h"
 
-// All the walk's.
+// All the walk's, but WakeReaders.
 
 // Starts `readers` readers. Returns how many were asked for: 0 where the
 // first could not be started.
@@ -58,8 +60,9 @@ int StartReaders(int readers);
 // How many readers were asked for; 0 while none run.
 int ReadersAsked();
 
-// Wakes the readers if they sleep, after the walk has published a name or
-// made room.
+// Wakes one reader if one sleeps and a name waits for it, after the walk
+// has published a name or made room, or a reader claimed one (the readers
+// call it too).
 void WakeReaders();
 
 // Makes room for `bytes` more in the budget, handed back.
