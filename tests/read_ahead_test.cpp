@@ -736,6 +736,54 @@ TEST_F(ReadAhead, EveryStopReturnsWhereverTheReadersAre) {
   watchdog.join();
 }
 
+// The sources named in a response file, and in one it names, are read
+// ahead as those of the command line are, with the same output, and the
+// readers never look in a source the way the settings in force before an
+// option of the file say (--long-lines part-way through it).
+TEST_F(ReadAhead, TheSourcesOfResponseFilesAreReadAhead) {
+  const std::string tricky =
+      "// x\r" + std::string(250, 'y') + "#include \"secret.h\"\n";
+  const int SOURCES = 1000;
+  auto tree = [&] {
+    fake::AddFile("a.c", tricky);
+    fake::AddFile("h.h", "");
+    fake::AddFile("secret.h", "");
+    std::string outer, inner;
+    for (int i = 0; i < SOURCES; i++) {
+      const std::string name = "p" + std::to_string(i) + ".c";
+      fake::AddFile(name,
+                    "#include \"h.h\"\n// " + std::string(500, 'z') + "\n");
+      std::string& list = i % 3 == 0 ? inner : outer;
+      if (i == 20) list += "--long-lines\n";
+      if (i == 22) list += "a.c\n";
+      list += name + "\n";
+    }
+    fake::AddFile("outer.rsp", outer + "@inner.rsp\n");
+    fake::AddFile("inner.rsp", inner);
+  };
+  auto run = [&](const char* jobs) {
+    ResetProgramState();
+    tree();
+    std::string program = "incsift", threads = jobs, list = "@outer.rsp";
+    char* argv[] = {&program[0], &threads[0], &list[0]};
+    int status = ProgramEntry(3, argv);
+    return fake::Output() + fake::Errors() + std::to_string(status);
+  };
+  const std::string alone = run("--jobs=1");
+  ASSERT_EQ(Counted(fake::Opens())["secret.h"], 0);
+  int readAhead = 0;
+  for (int round = 0; round < 5; round++) {
+    EXPECT_EQ(run("--jobs=3"), alone);
+    EXPECT_EQ(Counted(fake::AheadOpens())["secret.h"], 0);
+    // The response files are the walk's to open; the sources a reader's.
+    std::map<std::string, int> byTheWalk = Counted(fake::AheadOpensByTheWalk());
+    for (const auto& opened : Counted(fake::AheadOpens()))
+      if (opened.first[0] == 'p' && byTheWalk.count(opened.first) == 0)
+        readAhead++;
+  }
+  EXPECT_GT(readAhead, 0);
+}
+
 TEST_F(ReadAhead, OneThreadStartsNoReaderAndTheWalkOpensEverything) {
   fake::AddFile("a.h", "a\n");
   StartReadAhead(1);

@@ -1,5 +1,6 @@
 #include "cli/incsift.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/messages.h"
@@ -84,40 +85,6 @@ const char* Unblanked(const char* argument) {
 
 // Each line of the file `name` is one argument; the lines are neither split
 // nor expanded.
-int ProcessResponseFile(const char* name) {
-  if (State.responseDepth >= RESPONSE_DEPTH_LIMIT) {
-    ReportCantOpen(name);
-    return 0;
-  }
-  FoundName found;
-  WalkFile file;
-  if (!FindName(name, &found)) {
-    ReleaseFoundName(&found);
-    return 0;
-  }
-  if (!OpenWalkFile(&file, found.path)) {
-    ReportCantOpen(found.path);
-    ReleaseFoundName(&found);
-    return 0;
-  }
-  State.responseDepth++;
-  int result = 1;
-  TextFile* text = WalkFileLines(&file);
-  for (;;) {
-    char* line;
-    LineResult read = ReadLine(text, &line);
-    if (read == LINE_END) break;
-    if (read != LINE_OK || !ProcessArgument(line)) {
-      result = 0;
-      break;
-    }
-  }
-  CloseWalkFile(&file);
-  State.responseDepth--;
-  ReleaseFoundName(&found);
-  return result;
-}
-
 void WriteOut(const char* text) { WriteOutput(text, std::strlen(text)); }
 
 // What --help writes for the source kinds: one line for each run of
@@ -419,6 +386,104 @@ void ParseArgument(const char* argument, Argument* parsed) {
     parsed->kind = FindSourceKind(argument);
     if (parsed->kind == nullptr) parsed->action = UNRECOGNIZED;
   }
+}
+
+// A response file's lines looked at before the walk comes to them, so
+// that its sources are read ahead as the command line's are: a copy of its
+// bytes read by the line rule in force, and where that stands. Nothing is
+// looked at beyond an option or a response file that the walk has still to
+// process: the line rule itself may change with it.
+struct LookingAhead {
+  char* bytes;  // null: the file is not looked at ahead
+  TextFile text;
+  int read;     // lines read ahead
+  int setting;  // the last of them that is an option or a response file
+  bool ended;
+};
+
+// Looks at the lines of the response file in front of line `current` (from
+// 0), the one the walk reads next, and queues the sources among them for
+// reading ahead, up to SOURCES_AHEAD lines ahead, once half are processed.
+void LookAhead(LookingAhead* ahead, int current) {
+  if (ahead->bytes == nullptr || ahead->read - current > SOURCES_AHEAD / 2)
+    return;
+  while (!ahead->ended && ahead->setting < current &&
+         ahead->read - current < SOURCES_AHEAD) {
+    Line line;
+    if (NextLine(&ahead->text, LongLines != 0, &line) != LINE_OK) {
+      ahead->ended = true;
+      break;
+    }
+    const int at = ahead->read++;
+    // The text zero-terminated: where it stands, in the copy, where the byte
+    // behind it is no part of a later read; else in a copy of its own.
+    char* text = line.text;
+    if (!line.cut) {
+      text = static_cast<char*>(std::malloc(line.length + 1));
+      if (text == nullptr) {
+        ahead->ended = true;
+        break;
+      }
+      std::memcpy(text, line.text, line.length);
+    }
+    text[line.length] = '\0';
+    Argument parsed;
+    ParseArgument(text, &parsed);
+    if (IsSetting(parsed)) {
+      ahead->setting = at;
+    } else if (parsed.action == SOURCE && at > current) {
+      // The walk opens the source in hand itself, as on the command line.
+      WalkWillScan(parsed.text, ScannerMatcher(parsed.kind), true);
+    }
+    if (text != line.text) std::free(text);
+  }
+}
+
+int ProcessResponseFile(const char* name) {
+  if (State.responseDepth >= RESPONSE_DEPTH_LIMIT) {
+    ReportCantOpen(name);
+    return 0;
+  }
+  FoundName found;
+  WalkFile file;
+  if (!FindName(name, &found)) {
+    ReleaseFoundName(&found);
+    return 0;
+  }
+  // A regular file, where reading ahead runs, is read whole at once and
+  // looked at ahead; anything else is opened and read as ever.
+  LookingAhead ahead = {nullptr, {}, 0, -1, false};
+  if (OpenWholeWalkFile(&file, found.path)) {
+    std::size_t length;
+    const char* bytes = WalkFileBytes(&file, &length);
+    ahead.bytes = static_cast<char*>(std::malloc(length + 1));
+    if (ahead.bytes != nullptr) {
+      if (length != 0) std::memcpy(ahead.bytes, bytes, length);
+      OpenTextBytes(&ahead.text, found.path, ahead.bytes, length);
+    }
+  } else if (!OpenWalkFile(&file, found.path)) {
+    ReportCantOpen(found.path);
+    ReleaseFoundName(&found);
+    return 0;
+  }
+  State.responseDepth++;
+  int result = 1;
+  TextFile* text = WalkFileLines(&file);
+  for (int current = 0;; current++) {
+    LookAhead(&ahead, current);
+    char* line;
+    LineResult read = ReadLine(text, &line);
+    if (read == LINE_END) break;
+    if (read != LINE_OK || !ProcessArgument(line)) {
+      result = 0;
+      break;
+    }
+  }
+  CloseWalkFile(&file);
+  std::free(ahead.bytes);
+  State.responseDepth--;
+  ReleaseFoundName(&found);
+  return result;
 }
 
 // Does what the argument asks. Returns the success flag; a failure has been

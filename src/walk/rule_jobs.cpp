@@ -191,7 +191,7 @@ int Commit(Job* job) {
     return 0;
   }
   // In the pieces the rule writer hands the output.
-  const char* piece = job->rule.bytes;
+  const char* piece = job->rule.bytes != nullptr ? job->rule.bytes : "";
   for (std::size_t i = 0; i < job->rule.pieceCount; i++) {
     WriteOutput(piece, job->rule.pieces[i]);
     piece += job->rule.pieces[i];
@@ -305,7 +305,8 @@ int QueueRuleJob(const char* path, const SourceKind* kind, Matcher matcher) {
   std::memcpy(job->path, path, length);
   job->kind = kind;
   job->way = ReadingWay(matcher);
-  std::memcpy(job->own, SlotNumbers, SlotCount * sizeof(std::uint32_t));
+  if (SlotCount != 0)
+    std::memcpy(job->own, SlotNumbers, SlotCount * sizeof(std::uint32_t));
   job->ownCount = SlotCount;
   job->names = NumberedCount();
   HoldMessages(1);

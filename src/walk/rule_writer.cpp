@@ -66,7 +66,8 @@ void Append(StagedRule* staged, const char* bytes, std::size_t length) {
     staged->bytes = grown;
     staged->size = size;
   }
-  std::memcpy(staged->bytes + staged->used, bytes, length);
+  // A piece of nothing is a call all the same, with nothing to copy.
+  if (length != 0) std::memcpy(staged->bytes + staged->used, bytes, length);
   staged->used += length;
   staged->pieces[staged->pieceCount++] = length;
 }

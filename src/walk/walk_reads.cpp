@@ -12,10 +12,15 @@
 namespace {
 
 // The bytes of the one file held for the next open of it (HoldWalkFile).
-struct WalkReads {
+struct Held {
   const char* path = nullptr;  // null while nothing is held
   AheadBytes ahead = {};
   char* own = nullptr;  // or the bytes it read itself, their length in ahead
+};
+
+struct WalkReads {
+  bool readingAhead = false;  // whether readers read ahead in this run
+  Held held;
 };
 
 WalkReads State;
@@ -23,9 +28,10 @@ WalkReads State;
 // Reads the whole of the regular file `path`, as a reader ahead reads it,
 // into memory of its own. Returns 0 where it is no regular file, or too
 // large, or cannot be opened; opens nothing else.
-int ReadRegularFile(const char* path, char** bytes, std::size_t* length) {
+int ReadRegularFile(const char* path, std::size_t limit, char** bytes,
+                    std::size_t* length) {
   long size;
-  int handle = PlatformOpenAhead(path, READ_AHEAD_FILE_LIMIT, &size);
+  int handle = PlatformOpenAhead(path, limit, &size);
   if (handle < 0) return 0;
   std::size_t room = static_cast<std::size_t>(size) + 1;
   char* buffer = static_cast<char*>(std::malloc(room));
@@ -62,9 +68,15 @@ ReadAheadWay WayFor(Matcher matcher) {
 
 }  // namespace
 
-void StartWalkReads(int threads) { StartReadAhead(threads); }
+void StartWalkReads(int threads) {
+  StartReadAhead(threads);
+  State.readingAhead = threads > 1 && CanReadAhead();
+}
 
-void StopWalkReads() { StopReadAhead(); }
+void StopWalkReads() {
+  StopReadAhead();
+  State = WalkReads();
+}
 
 bool Finding() { return DosNames || IncludeDirCount != 0 || CompilerIncludes; }
 
@@ -82,10 +94,10 @@ void WalkListsName(const char* name, std::size_t length) {
 
 int OpenWalkFile(WalkFile* file, const char* path) {
   file->own = nullptr;
-  if (State.path != nullptr && std::strcmp(State.path, path) == 0) {
-    file->ahead = State.ahead;
-    file->own = State.own;
-    State = WalkReads();
+  if (State.held.path != nullptr && std::strcmp(State.held.path, path) == 0) {
+    file->ahead = State.held.ahead;
+    file->own = State.held.own;
+    State.held = Held();
     file->opened = false;
     file->text.path = path;
     return 1;
@@ -132,27 +144,49 @@ void CloseWalkFile(WalkFile* file) {
   }
 }
 
+int OpenWholeWalkFile(WalkFile* file, const char* path) {
+  if (!State.readingAhead) return 0;
+  file->own = nullptr;
+  file->opened = false;
+  file->text.path = path;
+  if (TakeReadAhead(path, &file->ahead)) return 1;
+  char* bytes;
+  std::size_t length;
+  if (!ReadRegularFile(path, WHOLE_FILE_LIMIT, &bytes, &length)) return 0;
+  file->ahead = AheadBytes{};
+  file->ahead.length = length;
+  file->own = bytes;
+  file->opened = false;
+  file->text.path = path;
+  return 1;
+}
+
+const char* WalkFileBytes(const WalkFile* file, std::size_t* length) {
+  *length = file->ahead.length;
+  return file->own != nullptr ? file->own : file->ahead.bytes;
+}
+
 int HoldWalkFile(const char* path) {
   DropHeldWalkFile();
   AheadBytes ahead = {};
   if (TakeReadAhead(path, &ahead)) {
-    State.path = path;
-    State.ahead = ahead;
+    State.held.path = path;
+    State.held.ahead = ahead;
     return 1;
   }
   char* bytes;
   std::size_t length;
-  if (!ReadRegularFile(path, &bytes, &length)) return 0;
-  State.path = path;
-  State.own = bytes;
-  State.ahead.length = length;
+  if (!ReadRegularFile(path, READ_AHEAD_FILE_LIMIT, &bytes, &length)) return 0;
+  State.held.path = path;
+  State.held.own = bytes;
+  State.held.ahead.length = length;
   return 1;
 }
 
 void DropHeldWalkFile() {
-  if (State.own != nullptr)
-    std::free(State.own);
-  else if (State.path != nullptr)
-    ReleaseReadAhead(&State.ahead);
-  State = WalkReads();
+  if (State.held.own != nullptr)
+    std::free(State.held.own);
+  else if (State.held.path != nullptr)
+    ReleaseReadAhead(&State.held.ahead);
+  State.held = Held();
 }

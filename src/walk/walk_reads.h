@@ -65,6 +65,20 @@ TextFile* WalkFileLines(WalkFile* file);
 
 void CloseWalkFile(WalkFile* file);
 
+// The largest file OpenWholeWalkFile reads.
+const std::size_t WHOLE_FILE_LIMIT = std::size_t{64} << 20;
+
+// Where reading ahead runs: opens `path` as OpenWalkFile does when it is a
+// regular file (of at most WHOLE_FILE_LIMIT bytes), read whole into memory
+// at once, so that its lines can be looked at before the walk comes to
+// them (WalkFileBytes). Returns 0 for anything else, having opened nothing:
+// the walk then opens it as ever.
+int OpenWholeWalkFile(WalkFile* file, const char* path);
+
+// The bytes of a file OpenWholeWalkFile opened, and their length; the
+// file's, valid until it is closed.
+const char* WalkFileBytes(const WalkFile* file, std::size_t* length);
+
 // While the walk's rule jobs are pending (rule_jobs.h) the walk opens
 // nothing that may not be a regular file: it holds the bytes of the source
 // `path` before it scans it, from a reader that read them ahead or read
