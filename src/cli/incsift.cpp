@@ -1,8 +1,8 @@
 #include "cli/incsift.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "ahead/ahead_heap.h"
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/settings.h"
@@ -419,7 +419,7 @@ void LookAhead(LookingAhead* ahead, int current) {
     // behind it is no part of a later read; else in a copy of its own.
     char* text = line.text;
     if (!line.cut) {
-      text = static_cast<char*>(std::malloc(line.length + 1));
+      text = static_cast<char*>(AheadResize(nullptr, line.length + 1));
       if (text == nullptr) {
         ahead->ended = true;
         break;
@@ -435,7 +435,7 @@ void LookAhead(LookingAhead* ahead, int current) {
       // The walk opens the source in hand itself, as on the command line.
       WalkWillScan(parsed.text, ScannerMatcher(parsed.kind), true);
     }
-    if (text != line.text) std::free(text);
+    if (text != line.text) AheadRelease(text);
   }
 }
 
@@ -456,7 +456,7 @@ int ProcessResponseFile(const char* name) {
   if (OpenWholeWalkFile(&file, found.path)) {
     std::size_t length;
     const char* bytes = WalkFileBytes(&file, &length);
-    ahead.bytes = static_cast<char*>(std::malloc(length + 1));
+    ahead.bytes = static_cast<char*>(AheadResize(nullptr, length + 1));
     if (ahead.bytes != nullptr) {
       if (length != 0) std::memcpy(ahead.bytes, bytes, length);
       OpenTextBytes(&ahead.text, found.path, ahead.bytes, length);
@@ -480,7 +480,7 @@ int ProcessResponseFile(const char* name) {
     }
   }
   CloseWalkFile(&file);
-  std::free(ahead.bytes);
+  AheadRelease(ahead.bytes);
   State.responseDepth--;
   ReleaseFoundName(&found);
   return result;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ahead/ahead_heap.h"
 #include "base/messages.h"
 #include "base/settings.h"
 #include "host/platform.h"
@@ -34,13 +35,13 @@ int ReadRegularFile(const char* path, std::size_t limit, char** bytes,
   int handle = PlatformOpenAhead(path, limit, &size);
   if (handle < 0) return 0;
   std::size_t room = static_cast<std::size_t>(size) + 1;
-  char* buffer = static_cast<char*>(std::malloc(room));
+  char* buffer = static_cast<char*>(AheadResize(nullptr, room));
   std::size_t used = 0;
   while (buffer != nullptr) {
     if (used == room) {
-      char* grown = static_cast<char*>(std::realloc(buffer, room * 2));
+      char* grown = static_cast<char*>(AheadResize(buffer, room * 2));
       if (grown == nullptr) {
-        std::free(buffer);
+        AheadRelease(buffer);
         buffer = nullptr;
         break;
       }
@@ -137,7 +138,7 @@ TextFile* WalkFileLines(WalkFile* file) {
 void CloseWalkFile(WalkFile* file) {
   if (file->opened) CloseTextFile(&file->text);
   if (file->own != nullptr) {
-    std::free(file->own);
+    AheadRelease(file->own);
     file->own = nullptr;
   } else if (file->ahead.bytes != nullptr) {
     ReleaseReadAhead(&file->ahead);
@@ -185,7 +186,7 @@ int HoldWalkFile(const char* path) {
 
 void DropHeldWalkFile() {
   if (State.held.own != nullptr)
-    std::free(State.held.own);
+    AheadRelease(State.held.own);
   else if (State.held.path != nullptr)
     ReleaseReadAhead(&State.held.ahead);
   State.held = Held();
