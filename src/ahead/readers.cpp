@@ -73,9 +73,9 @@ struct ReaderState {
   alignas(64) std::atomic<std::size_t> held{0};  // read, not yet handed back
   alignas(64) std::atomic<bool> stopping{false};
   // Sleeping: a reader out of work counts itself in `sleepers`, looks once
-  // more and sleeps at once; the walk wakes one sleeper when there is one,
-  // so that it makes no call into the host while the readers are awake, and
-  // a reader that leaves work behind the name it claimed wakes the next.
+  // more and sleeps at once; the walk wakes one only when all sleep, so
+  // that it makes no call into the host while one is awake, and a reader
+  // that leaves work behind the name it claimed wakes the next.
   // The walk, waiting for a file a reader is in the middle of, watches its
   // state first for a few microseconds, and only then sleeps, marked by
   // `walkAsleep`.
@@ -112,6 +112,13 @@ bool WorkFor() {
     if (Waiting(queue)) return true;
   }
   return false;
+}
+
+// Wakes one sleeping reader where a name waits for it.
+void WakeNext() {
+  if (State.sleepers.load() == 0 || !WorkFor()) return;
+  std::lock_guard<std::mutex> hold(State.sleepLock);
+  State.readersWake.notify_one();
 }
 
 // A reader's work on one file: its whole bytes in a buffer of their own,
@@ -350,7 +357,7 @@ void ReadAhead(int reader) {
       State.sleepers.fetch_sub(1);
       continue;
     }
-    WakeReaders();  // the next sleeper, where names wait behind this one
+    WakeNext();  // the next sleeper, where names wait behind this one
     ReadClaimed(entry, reader, &looking);
     if (State.walkAsleep.load()) {
       std::lock_guard<std::mutex> hold(State.sleepLock);
@@ -433,9 +440,9 @@ int StartReaders(int readers) {
 int ReadersAsked() { return State.asked; }
 
 void WakeReaders() {
-  if (State.sleepers.load() == 0 || !WorkFor()) return;
-  std::lock_guard<std::mutex> hold(State.sleepLock);
-  State.readersWake.notify_one();
+  // A reader awake comes to the names itself, and wakes the next.
+  if (State.sleepers.load() < State.asked) return;
+  WakeNext();
 }
 
 void GiveRoom(std::size_t bytes) {

@@ -16,9 +16,9 @@
 //   started              | waits for it at the stop    | R0 stores it once
 //   stopping             | stores at the stop          | load (acquire)
 //   sleepers             | loads; wakes one under the  | adds itself under the
-//                        | lock where work waits       | lock, waits, takes
-//                        |                             | itself off; wakes the
-//                        |                             | next as W does
+//                        | lock where all sleep and    | lock, waits, takes
+//                        | work waits                  | itself off; wakes the
+//                        |                             | next where work waits
 //   walkAsleep           | stores under the lock       | loads; notifies
 //                        |                             | under the lock
 //   held (the budget)    | takes off what was handed   | adds what it read
@@ -51,7 +51,7 @@
 
 #include "ahead/queue.h"
 
-// All the walk's, but WakeReaders.
+// All the walk's.
 
 // Starts `readers` readers. Returns how many were asked for: 0 where the
 // first could not be started.
@@ -60,9 +60,9 @@ int StartReaders(int readers);
 // How many readers were asked for; 0 while none run.
 int ReadersAsked();
 
-// Wakes one reader if one sleeps and a name waits for it, after the walk
-// has published a name or made room, or a reader claimed one (the readers
-// call it too).
+// Wakes one reader, where all sleep and a name waits for them, after the
+// walk has published a name or made room; a reader awake comes to it, and
+// wakes the next sleeper as it claims a name with more behind it.
 void WakeReaders();
 
 // Makes room for `bytes` more in the budget, handed back.

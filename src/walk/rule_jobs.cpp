@@ -40,6 +40,7 @@ void MarkListClosed(Matcher matcher) {
 
 #ifdef INCSIFT_THREADS
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -48,8 +49,10 @@ void MarkListClosed(Matcher matcher) {
 
 namespace {
 
-// The jobs queued ahead of the one the walk commits next, at most.
+// The jobs queued ahead of the one the walk commits next, at most, and
+// the jobs waiting for a worker before one is woken.
 const std::size_t RING = 64;
+const std::size_t WAKE_BACKLOG = 4;
 
 // A growing array of std::malloc's memory. Returns 0 when memory is out.
 template <typename T>
@@ -81,7 +84,6 @@ struct Job {
   std::size_t count, capacity, textCapacity, lengthCapacity;
   StagedRule rule;
   int failed;  // the list went beyond its limit, or memory ran out
-  bool done;   // under the lock
 };
 
 // A worker's own: the mark of each number listed for the job in hand, and
@@ -96,7 +98,8 @@ struct Worker {
 struct RuleJobs {
   std::thread* threads = nullptr;
   Worker* workers = nullptr;
-  int count = 0;  // workers started
+  Worker* walkWorker = nullptr;  // the walk's own, for a job no worker took
+  int count = 0;                 // workers started
   Job ring[RING] = {};
   // Under the lock: jobs from `head` (the next to commit) to `tail` (the
   // next place to queue in), and `taken`, the next for a worker to take.
@@ -111,6 +114,10 @@ struct RuleJobs {
 RuleJobs State;
 std::mutex Lock;
 std::condition_variable WorkerWake, WalkWake;
+// Whether the job at each place of the ring is done: stored by whoever did
+// it once its list and rule are written (release), loaded by the walk
+// (acquire), which clears it as it commits the job.
+std::atomic<bool> Done[RING];
 
 // Lists the number `number` for the job, unless it is listed; the list's
 // limit is the walk's list's.
@@ -177,7 +184,7 @@ void RunWorker(int index) {
     hold.unlock();
     Work(job, worker);
     hold.lock();
-    job->done = true;
+    Done[job - State.ring].store(true, std::memory_order_release);
     State.running--;
     if (State.walkWaits) WalkWake.notify_one();
   }
@@ -208,7 +215,8 @@ void DropRuleJobs() {
   WalkWake.wait(hold, [] { return State.running == 0; });
   State.walkWaits = false;
   State.head = State.tail;
-  for (Job& job : State.ring) job.done = false;
+  for (std::atomic<bool>& done : Done)
+    done.store(false, std::memory_order_relaxed);
   hold.unlock();
   DropHeldMessages();
 }
@@ -225,30 +233,37 @@ void Resume() {
 // committed, 0 when it failed, -1 when it was not done (and not waited for)
 // or there is none.
 int CommitHead(bool wait) {
-  std::unique_lock<std::mutex> hold(Lock);
-  Resume();
   if (State.head == State.tail) return -1;
   Job* job = &State.ring[State.head % RING];
-  if (!job->done) {
-    if (!wait) return -1;
-    State.walkWaits = true;
-    WalkWake.wait(hold, [job] { return job->done; });
-    State.walkWaits = false;
+  std::atomic<bool>& done = Done[State.head % RING];
+  if (!done.load(std::memory_order_acquire) || State.paused) {
+    std::unique_lock<std::mutex> hold(Lock);
+    Resume();
+    if (!done.load() && wait && State.taken == State.head) {
+      // No worker has taken it: the walk does it rather than wait for one.
+      State.taken++;
+      hold.unlock();
+      Work(job, State.walkWorker);
+      hold.lock();
+      done.store(true);
+    }
+    if (!done.load()) {
+      if (!wait) return -1;
+      State.walkWaits = true;
+      WalkWake.wait(hold, [&done] { return done.load(); });
+      State.walkWaits = false;
+    }
   }
-  hold.unlock();
   // The messages of the commit are its own, in their place.
   HoldMessages(0);
-  int committed = Commit(job);
-  if (!committed) {
+  if (!Commit(job)) {
     DropRuleJobs();
     return 0;
   }
-  hold.lock();
-  job->done = false;
+  // Only the walk moves the head; the job's place is free for the next.
+  done.store(false, std::memory_order_relaxed);
   State.head++;
-  const bool pending = State.head != State.tail;
-  hold.unlock();
-  if (pending)
+  if (State.head != State.tail)
     HoldMessages(1);
   else
     WriteHeldMessages();
@@ -275,9 +290,12 @@ void StartRuleJobs(int threads) {
       std::malloc(static_cast<std::size_t>(workers) * sizeof(std::thread)));
   State.workers = static_cast<Worker*>(
       std::calloc(static_cast<std::size_t>(workers), sizeof(Worker)));
-  if (State.threads == nullptr || State.workers == nullptr) {
+  State.walkWorker = static_cast<Worker*>(std::calloc(1, sizeof(Worker)));
+  if (State.threads == nullptr || State.workers == nullptr ||
+      State.walkWorker == nullptr) {
     std::free(State.threads);
     std::free(State.workers);
+    std::free(State.walkWorker);
     State = RuleJobs();
     return;
   }
@@ -312,12 +330,11 @@ int QueueRuleJob(const char* path, const SourceKind* kind, Matcher matcher) {
   HoldMessages(1);
   std::lock_guard<std::mutex> hold(Lock);
   State.tail++;
-  // A worker is woken for a job only where none runs or jobs wait behind
-  // it: a wake costs the walk more than a job often does.
+  // A worker is woken only once a few jobs wait: a wake costs the walk
+  // about as much as a job, and a worker awake takes every job it finds.
   if (State.paused)
     Resume();
-  else if (State.idle != 0 &&
-           (State.idle == State.count || State.tail - State.taken >= 2))
+  else if (State.idle != 0 && State.tail - State.taken >= WAKE_BACKLOG)
     WorkerWake.notify_one();
   return 1;
 }
@@ -351,6 +368,8 @@ void StopRuleJobs() {
     State.threads[i].~thread();
   }
   for (int i = 0; i < State.count; i++) std::free(State.workers[i].marks);
+  std::free(State.walkWorker->marks);
+  std::free(State.walkWorker);
   for (Job& job : State.ring) FreeJob(&job);
   std::free(State.threads);
   std::free(State.workers);

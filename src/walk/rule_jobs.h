@@ -16,7 +16,7 @@
 // |                               | (under the lock)       | (under it)      |
 // | a job's source and own names  | while it is not queued | reads (its own) |
 // | a job's list and rule         | reads once it is done  | writes (its own)|
-// | a worker's marks and stage    | never                  | its own only    |
+// | a worker's marks and stage    | its own worker's only  | its own only    |
 // | the memo (numbered names,     | writes; moves arrays   | reads, while it |
 // | kept readings)                | only while paused      | has a job       |
 // | the settings                  | never while one pends  | reads           |
@@ -27,6 +27,9 @@
 // 1. Jobs are committed in the order they were queued, which is the order
 //    of the sources, and a source the walk does itself is begun only once
 //    every job before it is committed, except for reading its own lines.
+//    A job is taken once, in the order queued: by a worker, or by the walk
+//    itself (with a worker's state of its own) where it would wait for the
+//    job at the head and no worker has taken it.
 // 2. A job opens no file, reports nothing and writes no output: what it
 //    puts together reaches the output from the walk's thread alone. Where
 //    the walk's own rule would fail (a list beyond its limit, memory out),
