@@ -21,6 +21,7 @@ namespace {
 
 struct Tree {
   const char* name;
+  int rounds;  // runs on each count of threads but 64
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::pair<std::string, std::string>> specials;
   std::vector<std::string> args;  // after --jobs=N
@@ -52,13 +53,13 @@ void Insert(Tree* tree, std::size_t at, const std::string& argument) {
 std::vector<Tree> Trees() {
   std::vector<Tree> trees;
   {
-    Tree t{"rules and warnings", {}, {}, {"--phony-headers"}};
+    Tree t{"rules and warnings", 10, {}, {}, {"--phony-headers"}};
     AddSources(&t, 120);
     trees.push_back(t);
   }
   {
     // Rules that the writer hands the output in pieces.
-    Tree t{"rules longer than the writer's stage", {}, {}, {"-l0"}};
+    Tree t{"rules longer than the writer's stage", 10, {}, {}, {"-l0"}};
     AddSources(&t, 20);
     std::string big;
     for (int i = 0; i < 2500; i++) {
@@ -75,26 +76,49 @@ std::vector<Tree> Trees() {
     trees.push_back(t);
   }
   {
-    Tree t{"a line too long stops the run", {}, {}, {}};
+    // Two closures kept apart, and a source that lists both: one name
+    // beyond the list's limit (x.h, y.h and 16367 names in them), as its job
+    // finds, with jobs pending behind it.
+    Tree t{"a list beyond its limit stops the run", 2, {}, {}, {}};
+    AddSources(&t, 40);
+    for (const char* family : {"x", "y"}) {
+      std::string header;
+      for (int i = 0; i < (family[0] == 'x' ? 8183 : 8184); i++) {
+        std::string name = family + std::to_string(i) + ".h";
+        t.files.push_back({name, ""});
+        header += "#include \"" + name + "\"\n";
+      }
+      t.files.push_back({std::string(family) + ".h", header});
+      t.files.push_back({std::string(family) + ".c",
+                         "#include \"" + std::string(family) + ".h\"\n"});
+    }
+    t.files.push_back({"both.c", "#include \"x.h\"\n#include \"y.h\"\n"});
+    Insert(&t, 5, "x.c");
+    Insert(&t, 10, "y.c");
+    Insert(&t, 20, "both.c");
+    trees.push_back(t);
+  }
+  {
+    Tree t{"a line too long stops the run", 10, {}, {}, {}};
     AddSources(&t, 100);
     t.files.push_back({"long.c", std::string(300, 'x') + "\n"});
     Insert(&t, 60, "long.c");
     trees.push_back(t);
   }
   {
-    Tree t{"a source that is missing", {}, {}, {"--omit-missing"}};
+    Tree t{"a source that is missing", 10, {}, {}, {"--omit-missing"}};
     AddSources(&t, 100);
     Insert(&t, 50, "nosuch.c");
     trees.push_back(t);
   }
   {
-    Tree t{"a name that is no source", {}, {}, {}};
+    Tree t{"a name that is no source", 10, {}, {}, {}};
     AddSources(&t, 100);
     Insert(&t, 70, "notes.txt");
     trees.push_back(t);
   }
   {
-    Tree t{"a source and a header that are not regular", {}, {}, {}};
+    Tree t{"a source and a header that are not regular", 10, {}, {}, {}};
     AddSources(&t, 100);
     t.specials.push_back({"pipe.c", "#include \"common.h\"\n"});
     t.specials.push_back({"pipe.h", "#include \"a.h\"\n"});
@@ -108,7 +132,7 @@ std::vector<Tree> Trees() {
     // The names of the empty rules in the order the rules first name them:
     // the two families' closures are kept before the option, and their
     // names first named after it.
-    Tree t{"empty rules from part-way on", {}, {}, {}};
+    Tree t{"empty rules from part-way on", 10, {}, {}, {}};
     AddSources(&t, 60);
     t.files.push_back({"other.h", "#include \"c.h\"\n#include \"b.h\"\n"});
     t.files.push_back({"c.h", "int c;\n"});
@@ -121,7 +145,7 @@ std::vector<Tree> Trees() {
     trees.push_back(t);
   }
   {
-    Tree t{"options and response files, nested", {}, {}, {}};
+    Tree t{"options and response files, nested", 10, {}, {}, {}};
     AddSources(&t, 100);
     t.files.push_back({"outer.rsp", "-t8\ns1.c\n@inner.rsp\ns2.c\n-l30\n"});
     t.files.push_back({"inner.rsp", "--phony-headers\ns3.c\n--long-lines\n"});
@@ -132,7 +156,7 @@ std::vector<Tree> Trees() {
     trees.push_back(t);
   }
   {
-    Tree t{"the depend rule and a source included by another", {}, {}, {}};
+    Tree t{"the depend rule and a source included by another", 10, {}, {}, {}};
     AddSources(&t, 100);
     t.files.push_back({"top.c", "#include \"s5.c\"\n#include \"b.h\"\n"});
     Insert(&t, 10, "top.c");
@@ -179,7 +203,7 @@ TEST(RuleJobs, SeveralThreadsWriteWhatOneWrites) {
     const Seen one = RunTree(tree, 1);
     for (int jobs : {2, 3, 8, 64}) {
       SCOPED_TRACE(jobs);
-      for (int round = 0; round < (jobs == 64 ? 2 : 10); round++) {
+      for (int round = 0; round < (jobs == 64 ? 2 : tree.rounds); round++) {
         const Seen many = RunTree(tree, jobs);
         EXPECT_EQ(many.transcript, one.transcript);
         EXPECT_EQ(many.status, one.status);

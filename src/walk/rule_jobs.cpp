@@ -101,8 +101,9 @@ struct RuleJobs {
   Worker* walkWorker = nullptr;  // the walk's own, for a job no worker took
   int count = 0;                 // workers started
   Job ring[RING] = {};
-  // Under the lock: jobs from `head` (the next to commit) to `tail` (the
-  // next place to queue in), and `taken`, the next for a worker to take.
+  // The jobs from `head` (the next to commit, the walk's alone) to `tail`
+  // (the next place to queue in), and `taken`, the next for a worker to
+  // take: those two, and the rest below, under the lock.
   std::size_t head = 0, tail = 0, taken = 0;
   int running = 0;      // jobs in the workers' hands
   int idle = 0;         // workers waiting for a job
