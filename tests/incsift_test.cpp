@@ -193,15 +193,17 @@ TEST(ProgramEntry, ReleasesTheListingsAfterTheLastArgument) {
   EXPECT_EQ(fake::LiveBlocks(), 0);
 }
 
-// Whatever the options of a run made it hold, the run releases: no block is
-// left, and the next run, without options, finds and writes as the first
-// run of a program does.
+// Whatever the options of a run made it hold, the run releases (the copy an
+// option given again replaced too): no block is left, and the next run,
+// without options, finds and writes as the first run of a program does.
 TEST(ProgramEntry, EveryRunReleasesWhatItsOptionsHeld) {
   const std::vector<std::vector<std::string>> runs = {
       {"--include-dir=inc", "a.c"},
       {"--dos-names", "a.c"},
       {"--phony-headers", "--omit-missing", "a.c"},
       {"--target-prefix=o/", "--object-ext=.o", "-t8", "-l20", "a.c"},
+      {"--target-prefix=o/", "--target-prefix=p/", "--object-ext=.o",
+       "--object-ext=.obj", "a.c"},
       {"--depend-rule", "--output=dep.mk", "a.c"},
       {"--output=dep.mk", "--depend-rule", "--dos-names", "A.C"},
   };
