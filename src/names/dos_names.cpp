@@ -116,11 +116,13 @@ LookUpResult LookUp(const char* written, Path* path) {
           ListDirectory(path->used == 0 ? "" : path->text, &listing);
       if (listed == LISTING_NO_MEMORY) return LOOKED_UP_NO_MEMORY;
       if (listed == LISTING_REFUSED) return NOT_FOUND;
+      // DOS cuts a long name to 8.3 before it looks: the cut is looked
+      // for where the name as written is not there.
+      char cut[SHORT_NAME_SIZE];
+      const std::size_t cutLength = CutAsDos(component, length, cut);
       const char* name = FindEntry(listing, component, length);
       if (name == nullptr) {
-        // DOS cuts a long name to 8.3 before it looks.
-        char cut[SHORT_NAME_SIZE];
-        length = CutAsDos(component, length, cut);
+        length = cutLength;
         if (length != 0) name = FindEntry(listing, cut, length);
         if (name == nullptr) return NOT_FOUND;
       }

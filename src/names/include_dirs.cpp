@@ -11,13 +11,10 @@
 
 namespace {
 
-const std::uint32_t NO_LISTING = 0xFFFFFFFFu;       // not made yet
-const std::uint32_t REFUSED_LISTING = 0xFFFFFFFEu;  // cannot be listed
-
 // The list. The directories, each zero-terminated, one after the other in
 // `text`, and where each begins; the number of each directory's listing
-// (listings.h, or NO_LISTING, REFUSED_LISTING), [0] the current
-// directory's and [1 + n] that of directory n.
+// (listings.h, or NOT_LISTED), [0] the current directory's and [1 + n]
+// that of directory n.
 struct IncludeDirsState {
   std::uint32_t count;
   char* text;
@@ -37,56 +34,13 @@ const std::uint32_t& IncludeDirCount = State.count;
 
 namespace {
 
-// The listings of the current directory and of the directories in the
-// list, each made once, when first needed: a name whose first component is
-// no entry of a directory, in either case, cannot be there, and one that is
-// an entry the listing knows to be a file is one; the host is not asked
-// about either. Letters are compared in either case so that a file system
-// that finds names in either case is not second-guessed. Only used where
-// names are tried as written ('/' between directories, no look-up): a
-// listing only saves time, so one that cannot be made, for want of memory
-// or because the directory cannot be listed, rules nothing out.
-enum Presence { ABSENT, MAYBE, A_FILE };
-
-// What the listing of the directory `directory` ("" for the current one),
-// whose number `*listing` keeps once it is made (NO_LISTING before), tells
-// of `written` there: ABSENT when no entry is the name's first component,
-// A_FILE when the name is one component and an entry of that very name is
-// a file, else MAYBE.
-Presence Holds(std::uint32_t* listing, const char* directory,
-               const char* written) {
-  if (DosNames || PlatformFindsDosNames()) return MAYBE;
-  std::size_t length = std::strcspn(written, "/");
-  if (length == 0 || (written[0] == '.' &&
-                      (length == 1 || (length == 2 && written[1] == '.'))))
-    return MAYBE;
-  if (*listing == NO_LISTING) {
-    std::size_t size = std::strlen(directory);
-    char* path = static_cast<char*>(PlatformAllocate(size + 2));
-    if (path == nullptr) return MAYBE;
-    std::memcpy(path, directory, size);
-    if (size > 0 && path[size - 1] != '/') path[size++] = '/';
-    path[size] = '\0';
-    std::uint32_t made;
-    ListingResult listed = ListDirectory(path, &made);
-    PlatformRelease(path);
-    if (listed == LISTING_NO_MEMORY) return MAYBE;
-    *listing = listed == LISTING_MADE ? made : REFUSED_LISTING;
-  }
-  if (*listing == REFUSED_LISTING) return MAYBE;
-  ListingSearch search = BeginListingSearch(*listing, written, length);
-  int file;
-  const char* name = NextListed(&search, &file);
-  if (name == nullptr) return ABSENT;
-  if (written[length] != '\0') return MAYBE;
-  for (; name != nullptr; name = NextListed(&search, &file))
-    if (file && std::strcmp(name, written) == 0) return A_FILE;
-  return MAYBE;
-}
+// The listings rule out what a directory cannot hold only where names are
+// tried as written ('/' between directories, no look-up).
+inline bool Listed() { return !DosNames && !PlatformFindsDosNames(); }
 
 // Whether `path`, which the listing tells `presence` of, names a file.
 bool NamesAFile(Presence presence, const char* path) {
-  return presence == A_FILE || (presence == MAYBE && PlatformIsFile(path));
+  return presence == LISTED_FILE || (presence == MAYBE && PlatformIsFile(path));
 }
 
 // Whether `written` names its file from the root or from a drive: such a
@@ -138,8 +92,8 @@ int AddIncludeDirs(const char* dirs) {
         ReportOutOfMemory();
         return 0;
       }
-      if (State.count == 0) State.listings[0] = NO_LISTING;
-      State.listings[State.count + 1] = NO_LISTING;
+      if (State.count == 0) State.listings[0] = NOT_LISTED;
+      State.listings[State.count + 1] = NOT_LISTED;
       State.starts[State.count++] = State.textUsed;
       for (std::size_t i = 0; i < length; i++)
         State.text[State.textUsed++] = p[i] == '\\' ? '/' : p[i];
@@ -152,15 +106,19 @@ int AddIncludeDirs(const char* dirs) {
 }
 
 int FindInclude(const char* written, FoundName* name) {
-  if (IsAngleName(written)) {
+  const bool angle = IsAngleName(written);
+  if (angle) written++;
+  const bool searched = State.count != 0 && !IsAnchored(written);
+  if (angle) {
     // Found in no directory, it stays null.
-    written++;
     *name = FoundName{nullptr, nullptr};
-    if (State.count == 0 || IsAnchored(written)) return 1;
+    if (!searched) return 1;
   } else {
     if (!FindName(written, name)) return 0;
-    if (State.count == 0 || IsAnchored(written) ||
-        NamesAFile(Holds(&State.listings[0], "", written), name->path))
+    if (!searched ||
+        NamesAFile(
+            Listed() ? ListedPresence(&State.listings[0], "", written) : MAYBE,
+            name->path))
       return 1;
   }
   char* path = static_cast<char*>(
@@ -172,7 +130,9 @@ int FindInclude(const char* written, FoundName* name) {
   }
   for (std::uint32_t dir = 0; dir < State.count; dir++) {
     const char* directory = State.text + State.starts[dir];
-    Presence presence = Holds(&State.listings[dir + 1], directory, written);
+    Presence presence =
+        Listed() ? ListedPresence(&State.listings[dir + 1], directory, written)
+                 : MAYBE;
     if (presence == ABSENT) continue;
     Join(dir, written, path);
     FoundName tried;

@@ -13,6 +13,9 @@ namespace {
 // over by the listing and so never match.
 const std::size_t ENTRY_NAME_SIZE = 1024;
 
+// A directory that cannot be listed, as its listing number.
+const std::uint32_t REFUSED_LISTING = 0xFFFFFFFEu;
+
 // The places each table begins with.
 const std::size_t FIRST_TABLE_SIZE = 256;
 
@@ -44,6 +47,12 @@ struct ListingsState {
 };
 
 ListingsState State = {};
+
+// `c` with an ASCII capital made small; every other byte as it is.
+inline unsigned char FoldCase(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
 
 std::uint32_t FoldedHash(const char* name, std::size_t length) {
   std::uint32_t hash = 2166136261u;  // FNV-1a
@@ -204,6 +213,36 @@ const char* NextListed(ListingSearch* search, int* file) {
   }
   search->at = table.at;
   return nullptr;
+}
+
+Presence ListedPresence(std::uint32_t* listing, const char* directory,
+                        const char* written) {
+  std::size_t length = std::strcspn(written, "/");
+  if (length == 0 || (written[0] == '.' &&
+                      (length == 1 || (length == 2 && written[1] == '.'))))
+    return MAYBE;
+  if (*listing == NOT_LISTED) {
+    std::size_t size = std::strlen(directory);
+    char* path = static_cast<char*>(PlatformAllocate(size + 2));
+    if (path == nullptr) return MAYBE;
+    std::memcpy(path, directory, size);
+    if (size > 0 && path[size - 1] != '/') path[size++] = '/';
+    path[size] = '\0';
+    std::uint32_t made;
+    ListingResult listed = ListDirectory(path, &made);
+    PlatformRelease(path);
+    if (listed == LISTING_NO_MEMORY) return MAYBE;
+    *listing = listed == LISTING_MADE ? made : REFUSED_LISTING;
+  }
+  if (*listing == REFUSED_LISTING) return MAYBE;
+  ListingSearch search = BeginListingSearch(*listing, written, length);
+  int file;
+  const char* name = NextListed(&search, &file);
+  if (name == nullptr) return ABSENT;
+  if (written[length] != '\0') return MAYBE;
+  for (; name != nullptr; name = NextListed(&search, &file))
+    if (file && std::strcmp(name, written) == 0) return LISTED_FILE;
+  return MAYBE;
 }
 
 void ReleaseListings() {

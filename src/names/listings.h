@@ -14,12 +14,6 @@
 
 inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
 
-// `c` with an ASCII capital made small; every other byte as it is.
-inline unsigned char FoldCase(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-}
-
 enum ListingResult {
   LISTING_NO_MEMORY = 0,  // nothing is kept: a later call lists it anew
   LISTING_MADE = 1,
@@ -54,6 +48,28 @@ ListingSearch BeginListingSearch(std::uint32_t listing, const char* name,
 // said it is a regular file (PlatformEntryIsFile); null when none is left.
 // The name stays where it is until the next ListDirectory.
 const char* NextListed(ListingSearch* search, int* file);
+
+// What a listing tells of a name tried as written in its directory ('/'
+// between directories, no look-up), for the search directories: a name
+// whose first component is no entry of the directory, in either case,
+// cannot be there, and one that is an entry the listing knows to be a file
+// is one; the host is not asked about either. Letters are compared in
+// either case so that a file system that finds names in either case is not
+// second-guessed. A listing only saves time, so one that cannot be made,
+// for want of memory or because the directory cannot be listed, rules
+// nothing out.
+enum Presence { ABSENT, MAYBE, LISTED_FILE };
+
+// A directory's listing number before it is asked for.
+const std::uint32_t NOT_LISTED = 0xFFFFFFFFu;
+
+// What the listing of the directory `directory` ("" for the current one),
+// whose number `*listing` keeps once it is asked for (NOT_LISTED before),
+// tells of `written` there: ABSENT when no entry is the name's first
+// component, LISTED_FILE when the name is one component and an entry of
+// that very name is a file, else MAYBE.
+Presence ListedPresence(std::uint32_t* listing, const char* directory,
+                        const char* written);
 
 // Forgets every listing and releases the memory.
 void ReleaseListings();
