@@ -66,6 +66,27 @@ enum ReadResult {
   READ_GONE = 2     // a nested file that cannot be opened; warned about
 };
 
+// Lists the file found for the include name `written`, numbered `number`
+// (NO_NUMBER when it could not be numbered): the one place where the walk
+// asks what a name as written stands for. A numbered name's find is kept
+// in the found numbers, as nothing or as the number of the name found;
+// the name found goes to the list by its text when it has no number.
+int AddFound(const char* written, std::uint32_t number) {
+  FoundName found;
+  if (!FindInclude(written, &found)) return 0;
+  std::uint32_t numberFound;
+  int result = 1;
+  if (found.path == nullptr) {
+    if (number != NO_NUMBER) RecordFoundNothing(number);
+  } else if (number != NO_NUMBER && NumberListed(found.path, &numberFound)) {
+    RecordFoundNumber(number, numberFound);
+  } else {
+    result = AddFileSlot(found.path);
+  }
+  ReleaseFoundName(&found);
+  return result;
+}
+
 // With --dos-names, search directories or --compiler-includes the list
 // holds, for a name as written, the name found for it (or nothing), looked
 // up once while the settings stay. Without the memory to number the name
@@ -73,17 +94,7 @@ enum ReadResult {
 int AddWritten(std::uint32_t number) {
   if (Finding()) {
     if (FoundNumbers()[number] == 0) {
-      FoundName found;
-      if (!FindInclude(NumberedNames()[number].text, &found)) return 0;
-      std::uint32_t numberFound;
-      int result = 1;
-      if (found.path == nullptr)
-        RecordFoundNothing(number);
-      else if (NumberListed(found.path, &numberFound))
-        RecordFoundNumber(number, numberFound);
-      else
-        result = AddFileSlot(found.path);
-      ReleaseFoundName(&found);
+      const int result = AddFound(NumberedNames()[number].text, number);
       if (FoundNumbers()[number] == 0) return result;
     }
     if (FoundNumbers()[number] == FOUND_NOTHING) return 1;
@@ -92,21 +103,12 @@ int AddWritten(std::uint32_t number) {
   return AddNumberedSlots(&number, 1, NumberedNames());
 }
 
-// The name `written` by its text, as it is found.
-int AddByText(const char* written) {
-  FoundName found;
-  int result = FindInclude(written, &found) &&
-               (found.path == nullptr || AddFileSlot(found.path));
-  ReleaseFoundName(&found);
-  return result;
-}
-
 // One include name that a reading met, recorded as the reading's yield.
 int AddInclude(const char* name, Recording* recording) {
   std::uint32_t number;
   if (!NumberListed(name, &number)) {
     LoseYield(recording);
-    return AddByText(name);
+    return AddFound(name, NO_NUMBER);
   }
   RecordYield(recording, number);
   return AddWritten(number);
