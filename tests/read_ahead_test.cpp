@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -739,11 +740,16 @@ TEST_F(ReadAhead, EveryStopReturnsWhereverTheReadersAre) {
 // The sources named in a response file, and in one it names, are read
 // ahead as those of the command line are, with the same output, and the
 // readers never look in a source the way the settings in force before an
-// option of the file say (--long-lines part-way through it).
+// option of the file say (--long-lines part-way through it). The walk
+// takes its time over the first source, and a reader that comes to a
+// source beyond the few left to the walk is held in its open until seen
+// there.
 TEST_F(ReadAhead, TheSourcesOfResponseFilesAreReadAhead) {
   const std::string tricky =
       "// x\r" + std::string(250, 'y') + "#include \"secret.h\"\n";
-  const int SOURCES = 1000;
+  const int SOURCES = 300;
+  std::string slow;
+  for (int i = 0; i < 40000; i++) slow += "// " + std::string(200, 'z') + "\n";
   auto tree = [&] {
     fake::AddFile("a.c", tricky);
     fake::AddFile("h.h", "");
@@ -751,37 +757,46 @@ TEST_F(ReadAhead, TheSourcesOfResponseFilesAreReadAhead) {
     std::string outer, inner;
     for (int i = 0; i < SOURCES; i++) {
       const std::string name = "p" + std::to_string(i) + ".c";
-      fake::AddFile(name,
-                    "#include \"h.h\"\n// " + std::string(500, 'z') + "\n");
-      std::string& list = i % 3 == 0 ? inner : outer;
-      if (i == 20) list += "--long-lines\n";
+      fake::AddFile(name, "#include \"h.h\"\n" + (i == 0 ? slow : ""));
+      std::string& list = i % 3 == 2 ? inner : outer;
+      if (i == 19) list += "--long-lines\n";
       if (i == 22) list += "a.c\n";
       list += name + "\n";
     }
     fake::AddFile("outer.rsp", outer + "@inner.rsp\n");
     fake::AddFile("inner.rsp", inner);
   };
+  bool seen = false;
   auto run = [&](const char* jobs) {
     ResetProgramState();
     tree();
+    fake::HoldAheadOpen("p10.c");
+    std::atomic<bool> over{false};
+    std::thread watch([&] {
+      while (!over.load()) {
+        if (fake::HeldOpensNow() == 1) {
+          seen = true;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      fake::ReleaseHeldOpen("p10.c");
+    });
     std::string program = "incsift", threads = jobs, list = "@outer.rsp";
     char* argv[] = {&program[0], &threads[0], &list[0]};
     int status = ProgramEntry(3, argv);
+    over.store(true);
+    watch.join();
     return fake::Output() + fake::Errors() + std::to_string(status);
   };
   const std::string alone = run("--jobs=1");
   ASSERT_EQ(Counted(fake::Opens())["secret.h"], 0);
-  int readAhead = 0;
-  for (int round = 0; round < 5; round++) {
+  // A reader may start too late to come to it in a run: ten runs.
+  for (int round = 0; round < 10; round++) {
     EXPECT_EQ(run("--jobs=3"), alone);
     EXPECT_EQ(Counted(fake::AheadOpens())["secret.h"], 0);
-    // The response files are the walk's to open; the sources a reader's.
-    std::map<std::string, int> byTheWalk = Counted(fake::AheadOpensByTheWalk());
-    for (const auto& opened : Counted(fake::AheadOpens()))
-      if (opened.first[0] == 'p' && byTheWalk.count(opened.first) == 0)
-        readAhead++;
   }
-  EXPECT_GT(readAhead, 0);
+  EXPECT_TRUE(seen) << "no reader came to a source of the response file";
 }
 
 TEST_F(ReadAhead, OneThreadStartsNoReaderAndTheWalkOpensEverything) {

@@ -15,14 +15,25 @@
 #include "walk/rule_writer.h"
 #include "walk/walk_reads.h"
 
+namespace {
+
+// A job costs the walk about as much as following a closure of this many
+// names itself (its queue, its wake, its commit): a source whose own names
+// yield fewer is the walk's.
+const std::uint32_t JOB_NAMES_LEAST = 256;
+
+}  // namespace
+
 int ListIsClosed(Matcher matcher) {
   if (!RuleJobsRunning() || Finding()) return 0;
   const int way = ReadingWay(matcher);
+  std::uint32_t yields = SlotCount;
   for (std::uint16_t slot = 0; slot < SlotCount; slot++) {
     const std::uint32_t number = SlotNumbers[slot];
     if (number == NO_NUMBER || !IsClosed(way, number)) return 0;
+    yields += KeptReading(way, number).count;
   }
-  return 1;
+  return yields >= JOB_NAMES_LEAST;
 }
 
 void MarkListClosed(Matcher matcher) {
@@ -99,6 +110,7 @@ struct RuleJobs {
   std::thread* threads = nullptr;
   Worker* workers = nullptr;
   Worker* walkWorker = nullptr;  // the walk's own, for a job no worker took
+  int asked = 0;                 // workers to start as the first job comes
   int count = 0;                 // workers started
   Job ring[RING] = {};
   // The jobs from `head` (the next to commit, the walk's alone) to `tail`
@@ -284,37 +296,48 @@ void FreeJob(Job* job) {
 
 }  // namespace
 
-void StartRuleJobs(int threads) {
-  if (threads <= 1 || !CanReadAhead()) return;
-  const int workers = threads - 1;
+namespace {
+
+// Starts the workers asked for, as the first job is queued: a run that
+// queues none starts none. Returns 0 where none could be started, and no
+// job is queued from then on.
+int StartWorkers() {
+  const int workers = State.asked;
   State.threads = static_cast<std::thread*>(
       std::malloc(static_cast<std::size_t>(workers) * sizeof(std::thread)));
   State.workers = static_cast<Worker*>(
       std::calloc(static_cast<std::size_t>(workers), sizeof(Worker)));
   State.walkWorker = static_cast<Worker*>(std::calloc(1, sizeof(Worker)));
-  if (State.threads == nullptr || State.workers == nullptr ||
-      State.walkWorker == nullptr) {
-    std::free(State.threads);
-    std::free(State.workers);
-    std::free(State.walkWorker);
-    State = RuleJobs();
-    return;
-  }
-  for (; State.count < workers; State.count++) {
-    try {
-      new (&State.threads[State.count]) std::thread(RunWorker, State.count);
-    } catch (const std::system_error&) {
-      break;
+  if (State.threads != nullptr && State.workers != nullptr &&
+      State.walkWorker != nullptr) {
+    for (; State.count < workers; State.count++) {
+      try {
+        new (&State.threads[State.count]) std::thread(RunWorker, State.count);
+      } catch (const std::system_error&) {
+        break;
+      }
     }
   }
-  if (State.count == 0) StopRuleJobs();
+  if (State.count != 0) return 1;
+  std::free(State.threads);
+  std::free(State.workers);
+  std::free(State.walkWorker);
+  State = RuleJobs();
+  return 0;
 }
 
-int RuleJobsRunning() { return State.count != 0; }
+}  // namespace
+
+void StartRuleJobs(int threads) {
+  if (threads > 1 && CanReadAhead()) State.asked = threads - 1;
+}
+
+int RuleJobsRunning() { return State.asked != 0; }
 
 int RuleJobsPending() { return State.head != State.tail; }
 
 int QueueRuleJob(const char* path, const SourceKind* kind, Matcher matcher) {
+  if (State.count == 0 && !StartWorkers()) return -1;
   if (State.tail - State.head == RING && CommitHead(true) == 0) return 0;
   Job* job = &State.ring[State.tail % RING];
   const std::size_t length = std::strlen(path) + 1;
@@ -358,7 +381,10 @@ int SettleRuleJobs() {
 }
 
 void StopRuleJobs() {
-  if (State.threads == nullptr) return;
+  if (State.threads == nullptr) {
+    State = RuleJobs();
+    return;
+  }
   {
     std::lock_guard<std::mutex> hold(Lock);
     State.stopping = true;

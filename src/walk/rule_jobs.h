@@ -64,8 +64,9 @@ int RuleJobsRunning();
 int RuleJobsPending();
 
 // Whether the rest of the top-level source whose own lines the list now
-// holds, read with `matcher`, can be a job: workers run, and every name
-// listed is numbered and closed that way, with no name found for another.
+// holds, read with `matcher`, is to be a job: workers run, every name
+// listed is numbered and closed that way, with no name found for another,
+// and their readings yield enough names to be worth a job.
 int ListIsClosed(Matcher matcher);
 
 // Marks every file of the list closed, read with `matcher`, where each of
