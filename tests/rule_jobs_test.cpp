@@ -28,11 +28,18 @@ struct Tree {
 };
 
 // Sources s0.c to s{count-1}.c, each including common.h, which includes
-// a.h and b.h (every fifth includes those two first); every seventh
+// a.h, b.h and 300 more (every fifth includes a.h and b.h first); every seventh
 // includes a header of its own that is missing too, so that the walk warns
 // between the rules.
 void AddSources(Tree* tree, int count) {
-  tree->files.push_back({"common.h", "#include \"a.h\"\n#include \"b.h\"\n"});
+  // common.h yields enough names for the sources' rules to be jobs.
+  std::string common = "#include \"a.h\"\n#include \"b.h\"\n";
+  for (int i = 0; i < 300; i++) {
+    const std::string name = "w" + std::to_string(i) + ".h";
+    tree->files.push_back({name, ""});
+    common += "#include \"" + name + "\"\n";
+  }
+  tree->files.push_back({"common.h", common});
   tree->files.push_back({"a.h", "#include \"b.h\"\n"});
   tree->files.push_back({"b.h", "int b;\r\n"});
   for (int i = 0; i < count; i++) {
@@ -134,7 +141,13 @@ std::vector<Tree> Trees() {
     // names first named after it.
     Tree t{"empty rules from part-way on", 10, {}, {}, {}};
     AddSources(&t, 60);
-    t.files.push_back({"other.h", "#include \"c.h\"\n#include \"b.h\"\n"});
+    std::string other = "#include \"c.h\"\n#include \"b.h\"\n";
+    for (int i = 0; i < 300; i++) {
+      const std::string name = "v" + std::to_string(i) + ".h";
+      t.files.push_back({name, ""});
+      other += "#include \"" + name + "\"\n";
+    }
+    t.files.push_back({"other.h", other});
     t.files.push_back({"c.h", "int c;\n"});
     for (int i = 0; i < 60; i++) {
       std::string name = "u" + std::to_string(i) + ".c";

@@ -199,8 +199,8 @@ TEST(Differential, CachedAndFreshReadingsAgreeAsTheSearchListGrows) {
 // put together the rules of sources whose closures are kept), with the
 // modes and search directories on some: whatever the threads' timing, the
 // same bytes. On every other tree the walk first comes to sources that
-// include nothing, so that the readers are well ahead of it by the time it
-// comes to the tree's own, and the rules of those sources are the
+// include one wide header, so that the readers are well ahead of it by the
+// time it comes to the tree's own, and the rules of those sources are the
 // workers'.
 TEST(Differential, OneThreadAndThreadsReadingAheadAgree) {
   SKIP_UNLESS_POSIX();  // the Windows build reads on one thread
@@ -212,10 +212,17 @@ TEST(Differential, OneThreadAndThreadsReadingAheadAgree) {
     std::vector<e2e::File> files =
         Tree(r, &args, seed % 2 == 0, seed % 3 == 0, true);
     if (seed % 2 == 1) {
+      // Their closure wide enough for their rules to be the workers'.
+      std::string wide;
+      for (int i = 0; i < 300; i++) {
+        files.push_back({"w" + std::to_string(i) + ".h", ""});
+        wide += "#include \"w" + std::to_string(i) + ".h\"\n";
+      }
+      files.push_back({"wide.h", wide});
       std::vector<std::string> first;
       for (int i = 0; i < 300; i++) {
         first.push_back("first" + std::to_string(i) + ".c");
-        files.push_back({first.back(), "int x;\n"});
+        files.push_back({first.back(), "#include \"wide.h\"\n"});
       }
       args.insert(args.begin(), first.begin(), first.end());
     }
