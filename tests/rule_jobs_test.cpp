@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -210,13 +211,22 @@ Seen RunTree(const Tree& tree, int jobs) {
   return seen;
 }
 
+// Under the sanitizers a run takes many times longer: two runs of each
+// count of threads there, and all of a tree's in the native suite.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+const int MOST_ROUNDS = 2;
+#else
+const int MOST_ROUNDS = 100;
+#endif
+
 TEST(RuleJobs, SeveralThreadsWriteWhatOneWrites) {
   for (const Tree& tree : Trees()) {
     SCOPED_TRACE(tree.name);
     const Seen one = RunTree(tree, 1);
     for (int jobs : {2, 3, 8, 64}) {
       SCOPED_TRACE(jobs);
-      for (int round = 0; round < (jobs == 64 ? 2 : tree.rounds); round++) {
+      const int rounds = std::min(tree.rounds, MOST_ROUNDS);
+      for (int round = 0; round < (jobs == 64 ? 2 : rounds); round++) {
         const Seen many = RunTree(tree, jobs);
         EXPECT_EQ(many.transcript, one.transcript);
         EXPECT_EQ(many.status, one.status);
