@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 #include "fake_platform.h"
 
@@ -22,6 +23,35 @@ TEST(ReportError, LongTextsArriveWhole) {
   std::string name(5000, 'n');
   ReportError("incsift: Can't open '%s'\n", name.c_str());
   EXPECT_EQ(fake::Errors(), "incsift: Can't open '" + name + "'\n");
+}
+
+// Messages held behind the walk's rule jobs: texts on either side of the
+// holding buffer's first size and its doublings, long ones in several
+// pieces, all written in the order met once released, and none of those
+// dropped.
+TEST(HeldMessages, GoOutInOrderOnceReleasedAndNotOnceDropped) {
+  fake::Reset();
+  ReportError("before\n");
+  HoldMessages(1);
+  std::string held;
+  for (std::size_t length : {10, 1000, 1030, 5000, 1}) {
+    std::string name(length, static_cast<char>('a' + length % 26));
+    ReportError("'%s'\n", name.c_str());
+    held += "'" + name + "'\n";
+  }
+  EXPECT_EQ(fake::Errors(), "before\n");
+  HoldMessages(0);
+  ReportError("at once\n");
+  WriteHeldMessages();
+  ReportError("after\n");
+  EXPECT_EQ(fake::Errors(), "before\nat once\n" + held + "after\n");
+
+  fake::Reset();
+  HoldMessages(1);
+  ReportError("'%s'\n", std::string(3000, 'd').c_str());
+  DropHeldMessages();
+  ReportError("after\n");
+  EXPECT_EQ(fake::Errors(), "after\n");
 }
 
 TEST(AssertDeathTest, QuotesTheExpressionAndEndsAbnormally) {

@@ -178,6 +178,32 @@ std::vector<Tree> Trees() {
                   {"--phony-headers", "--depend-rule", "--output=deps.mk"});
     trees.push_back(t);
   }
+  {
+    Tree t{"the depend rule without the empty rules", 2, {}, {}, {}};
+    AddSources(&t, 100);
+    t.args.insert(t.args.begin(), {"--depend-rule", "--output=deps.mk"});
+    trees.push_back(t);
+  }
+  {
+    // The last source's job finds its list one name beyond the limit
+    // (common.h and the 302 names it leads to, z.h and the 16065 in it),
+    // z.c's within it: the failure is met only as the jobs are settled at
+    // the end of the run.
+    Tree t{"a list beyond its limit in the last source", 1, {}, {}, {}};
+    AddSources(&t, 40);
+    std::string header;
+    for (int i = 0; i < 16065; i++) {
+      std::string name = "z" + std::to_string(i) + ".h";
+      t.files.push_back({name, ""});
+      header += "#include \"" + name + "\"\n";
+    }
+    t.files.push_back({"z.h", header});
+    t.files.push_back({"z.c", "#include \"z.h\"\n#include \"b.h\"\n"});
+    t.files.push_back({"last.c", "#include \"common.h\"\n#include \"z.h\"\n"});
+    Insert(&t, 5, "z.c");
+    t.args.push_back("last.c");
+    trees.push_back(t);
+  }
   return trees;
 }
 
