@@ -47,7 +47,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ahead/read_ahead.h"
+#include "ahead/ahead_types.h"
 
 enum EntryState : std::uint8_t {
   QUEUED,   // waiting for a reader

@@ -36,28 +36,15 @@
 // Only the walk's walk_reads.h calls this. Behind it stand three pieces, each
 // with a table of who may change what and its invariants: the queues of
 // names (ahead/queue.h), the rings that hand spent buffers back
-// (ahead/rings.h), and the readers themselves (ahead/readers.h).
+// (ahead/rings.h), and the readers themselves (ahead/readers.h); what they
+// share with this side stands in ahead/ahead_types.h.
 #ifndef INCSIFT_READ_AHEAD_H
 #define INCSIFT_READ_AHEAD_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "text/matchers.h"
-
-// The bytes held ahead of the walk before the readers wait, and the largest
-// file read ahead: a larger one is left to the walk.
-const std::size_t READ_AHEAD_BYTES = 512 * 1024;
-const std::size_t READ_AHEAD_FILE_LIMIT = 256 * 1024;
-
-// The walk comes to the sources in their order, a few microseconds apart,
-// and a reader takes longer over a file than the walk: the readers pass
-// over the sources this close after the last the walk took, and leave them
-// to it.
-const unsigned READ_AHEAD_SOURCES_LEAD = 4;
-
-// The most threads that may read: the walk's and the readers'.
-const int READ_AHEAD_THREADS_LIMIT = 64;
+#include "ahead/ahead_types.h"
 
 // Whether this build can read ahead at all: a host without threads
 // (Windows as built here) cannot, and StartReadAhead starts nothing.
@@ -66,18 +53,6 @@ int CanReadAhead();
 // Starts `threads` - 1 readers beside the walk; with 1 or fewer, or where
 // no thread can be started, none, and the calls below do nothing.
 void StartReadAhead(int threads);
-
-// How the walk will read a file: whether the names it meets in include
-// lines are the names it opens (`exact`: no --dos-names, no search
-// directories), and if so with which matcher and line rule. A reader
-// that has read a file to be read exactly looks in it for those names
-// itself, and the walk queues them as it would once it read them: so the
-// files of a closure are read ahead before the walk lists their names.
-struct ReadAheadWay {
-  bool exact;
-  Matcher matcher;
-  bool longLines;
-};
 
 // A source that the walk will scan `way`, in the order the walk will come
 // to it: handed to the readers as the walk comes to its next file, read

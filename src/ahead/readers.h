@@ -49,6 +49,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ahead/ahead_types.h"
 #include "ahead/queue.h"
 
 // All the walk's.

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "ahead/ahead_heap.h"
-#include "ahead/read_ahead.h"
+#include "ahead/ahead_types.h"
 
 namespace {
 
