@@ -461,10 +461,16 @@ int ProcessResponseFile(const char* name) {
       if (length != 0) std::memcpy(ahead.bytes, bytes, length);
       OpenTextBytes(&ahead.text, found.path, ahead.bytes, length);
     }
-  } else if (!OpenWalkFile(&file, found.path)) {
-    ReportCantOpen(found.path);
-    ReleaseFoundName(&found);
-    return 0;
+  } else {
+    const int opened = OpenWalkFile(&file, found.path);
+    // What may not be a regular file waits for the jobs: none pends where
+    // the host opened it.
+    ASSERT(!file.opened || !RuleJobsPending());
+    if (!opened) {
+      ReportCantOpen(found.path);
+      ReleaseFoundName(&found);
+      return 0;
+    }
   }
   State.responseDepth++;
   int result = 1;

@@ -69,6 +69,8 @@ void Join(std::uint32_t dir, const char* written, char* path) {
 
 }  // namespace
 
+bool Finding() { return DosNames || IncludeDirCount != 0 || CompilerIncludes; }
+
 int AddIncludeDirs(const char* dirs) {
   const std::uint32_t count = State.count;
   const std::size_t used = State.textUsed;

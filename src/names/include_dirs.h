@@ -18,6 +18,10 @@
 // Directories in the list.
 extern const std::uint32_t& IncludeDirCount;
 
+// Whether a name as written may be listed as another, or not at all: with
+// --dos-names, search directories or --compiler-includes.
+bool Finding();
+
 // Appends the directories that `dirs` names, separated by ';' (empty ones
 // are skipped), to the list; '\' and '/' both separate directories within
 // a name, and the list keeps '/'. Returns 1, or 0 after writing

@@ -10,6 +10,7 @@
 #include "walk/file_slots.h"
 #include "walk/kept_readings.h"
 #include "walk/name_numbers.h"
+#include "walk/rule_jobs.h"
 #include "walk/walk_reads.h"
 
 namespace {
@@ -120,7 +121,11 @@ int AddInclude(const char* name, Recording* recording) {
 ReadResult ReadFile(const char* path, int nested, Matcher matcher,
                     Recording* recording) {
   WalkFile file;
-  if (!OpenWalkFile(&file, path)) {
+  const int opened = OpenWalkFile(&file, path);
+  // What may not be a regular file waits for the jobs: none pends where the
+  // host opened it.
+  ASSERT(!file.opened || !RuleJobsPending());
+  if (!opened) {
     if (nested) {
       WarnCantOpen(path);
       return NoteMissingFile(path) ? READ_GONE : READ_FAILED;

@@ -10,7 +10,6 @@
 #include <cstddef>
 
 #include "base/heap_arrays.h"
-#include "walk/rule_jobs.h"
 
 // Resizes `block` (null: allocates) to `size` bytes. Returns the block,
 // which may have moved, or null with the old block as it was.
@@ -18,6 +17,11 @@ void* MemoResize(void* block, std::size_t size);
 
 // Releases `block`; null is allowed.
 void MemoRelease(void* block);
+
+// The memo's heap as the memo resizes its arrays: a block that may move
+// does so only while no rule job reads the memo. The rule jobs define it
+// (rule_jobs.cpp), as they pause their workers for it.
+void* MemoResizeBetweenJobs(void* block, std::size_t size);
 
 // The memo's heap, as the memo's modules pass it on: a block moves only
 // while no rule job reads the memo.

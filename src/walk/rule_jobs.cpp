@@ -6,8 +6,8 @@
 
 #include "base/messages.h"
 #include "base/output.h"
+#include "names/include_dirs.h"
 #include "walk/extra_rules.h"
-#include "walk/file_scans.h"
 #include "walk/file_slots.h"
 #include "walk/kept_readings.h"
 #include "walk/memo_heap.h"

@@ -50,8 +50,6 @@
 #ifndef INCSIFT_RULE_JOBS_H
 #define INCSIFT_RULE_JOBS_H
 
-#include <cstddef>
-
 #include "base/source_kinds.h"
 #include "text/matchers.h"
 
@@ -90,9 +88,5 @@ int SettleRuleJobs();
 
 // Stops the workers and frees the jobs; every job must be settled.
 void StopRuleJobs();
-
-// The memo's heap as the memo resizes its arrays: a block that may move
-// does so only while no job runs.
-void* MemoResizeBetweenJobs(void* block, std::size_t size);
 
 #endif

@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "ahead/ahead_heap.h"
-#include "base/messages.h"
 #include "base/settings.h"
 #include "host/platform.h"
 #include "names/include_dirs.h"
-#include "walk/rule_jobs.h"
 
 namespace {
 
@@ -79,8 +77,6 @@ void StopWalkReads() {
   State = WalkReads();
 }
 
-bool Finding() { return DosNames || IncludeDirCount != 0 || CompilerIncludes; }
-
 void WalkWillScan(const char* path, Matcher matcher, bool settled) {
   ReadAheadWay way = WayFor(matcher);
   if (!settled) way.exact = false;
@@ -110,8 +106,6 @@ int OpenWalkFile(WalkFile* file, const char* path) {
   }
   file->ahead = AheadBytes{};
   file->opened = true;
-  // What may not be a regular file waits for the jobs (rule_jobs.h).
-  ASSERT(!RuleJobsPending());
   return OpenTextFile(&file->text, path);
 }
 

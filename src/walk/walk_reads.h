@@ -24,10 +24,6 @@ const int WALK_THREADS_LIMIT = READ_AHEAD_THREADS_LIMIT;
 void StartWalkReads(int threads);
 void StopWalkReads();
 
-// Whether a name as written may be listed as another, or not at all: with
-// --dos-names, search directories or --compiler-includes.
-bool Finding();
-
 // The source `path` that the walk will scan with `matcher`, in the order
 // the walk will come to it; `settled` when the settings in force then are
 // those in force now, so that it can be read the way it will be.
