@@ -237,11 +237,15 @@ Seen RunTree(const Tree& tree, int jobs) {
   return seen;
 }
 
-// Under the sanitizers a run takes many times longer: two runs of each
-// count of threads there, and all of a tree's in the native suite.
+// Under the sanitizers a run takes many times longer (the tree of a list
+// beyond its limit some twenty seconds): one run on three threads and one
+// on 64 there, where the differential test tries the counts between, and
+// every count and round in the native suite.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-const int MOST_ROUNDS = 2;
+const std::vector<int> THREAD_COUNTS = {3, 64};
+const int MOST_ROUNDS = 1;
 #else
+const std::vector<int> THREAD_COUNTS = {2, 3, 8, 64};
 const int MOST_ROUNDS = 100;
 #endif
 
@@ -249,10 +253,11 @@ TEST(RuleJobs, SeveralThreadsWriteWhatOneWrites) {
   for (const Tree& tree : Trees()) {
     SCOPED_TRACE(tree.name);
     const Seen one = RunTree(tree, 1);
-    for (int jobs : {2, 3, 8, 64}) {
+    for (int jobs : THREAD_COUNTS) {
       SCOPED_TRACE(jobs);
       const int rounds = std::min(tree.rounds, MOST_ROUNDS);
-      for (int round = 0; round < (jobs == 64 ? 2 : rounds); round++) {
+      for (int round = 0; round < (jobs == 64 ? std::min(2, rounds) : rounds);
+           round++) {
         const Seen many = RunTree(tree, jobs);
         EXPECT_EQ(many.transcript, one.transcript);
         EXPECT_EQ(many.status, one.status);
