@@ -30,7 +30,7 @@ int GrowArray(const Heap& heap, void** block, std::size_t* capacity,
 char* CopyText(const char* text, std::size_t length) {
   char* copy = static_cast<char*>(PlatformAllocate(length + 1));
   if (copy == nullptr) {
-    ReportOutOfMemory();
+    Report(MSG_OUT_OF_MEMORY);
     return nullptr;
   }
   std::memcpy(copy, text, length);

@@ -108,81 +108,54 @@ void ReportError(const char* format, ...) {
 namespace {
 
 // The three families. A message about a file begins with the program's
-// name; a warning says so after it; the others stand alone (ReportError).
-void AboutFile(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  Write("incsift: ", format, args);
-  va_end(args);
-}
+// name; a warning says so after it; the others stand alone.
+const char ABOUT_FILE[] = "incsift: ";
+const char WARNING[] = "incsift: Warning: ";
+const char ALONE[] = "";
 
-void WarnAboutFile(const char* format, ...) {
+struct MessageText {
+  const char* prefix;
+  const char* format;  // with %s for the text and %ld for the number
+};
+
+// In the order of the Message constants.
+const MessageText MESSAGES[] = {
+    {WARNING, "can't open '%s'\n"},
+    {ABOUT_FILE, "Can't open '%s'\n"},
+    {ABOUT_FILE, "'%s' line %ld too long\n"},
+    {ABOUT_FILE, "Can't write standard output\n"},
+    {ABOUT_FILE, "Can't create '%s'\n"},
+    {ABOUT_FILE, "Can't write '%s'\n"},
+    {ABOUT_FILE, "Can't replace '%s'\n"},
+    {ALONE, "Out of memory\n"},
+    {ALONE, "Unknown option: '%s'\n"},
+    {ALONE, "Invalid tab size: '%s'\n"},
+    {ALONE, "Invalid line width: '%s'\n"},
+    {ALONE, "Invalid job count: '%s'\n"},
+    {ALONE, "Unknown make: '%s' (posix or wmake)\n"},
+    {ALONE, "'%s' does not have a recognized extension\n"},
+    {ALONE, "Output file given twice: '%s'\n"},
+    {ALONE, "--output needs a file name\n"},
+    {ALONE, "--depend-rule needs --output=FILE\n"},
+};
+
+static_assert(sizeof MESSAGES / sizeof MESSAGES[0] == MSG_COUNT,
+              "a row for every message");
+
+// One message: `prefix`, then `format` with its arguments; an argument the
+// format does not name is passed over.
+void WriteWith(const char* prefix, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  Write("incsift: Warning: ", format, args);
+  Write(prefix, format, args);
   va_end(args);
 }
 
 }  // namespace
 
-void WarnCantOpen(const char* name) {
-  WarnAboutFile("can't open '%s'\n", name);
-}
-
-void ReportCantOpen(const char* name) { AboutFile("Can't open '%s'\n", name); }
-
-void ReportLineTooLong(const char* name, long line) {
-  AboutFile("'%s' line %ld too long\n", name, line);
-}
-
-void ReportCantWriteOutput() { AboutFile("Can't write standard output\n"); }
-
-void ReportCantCreate(const char* name) {
-  AboutFile("Can't create '%s'\n", name);
-}
-
-void ReportCantWrite(const char* name) {
-  AboutFile("Can't write '%s'\n", name);
-}
-
-void ReportCantReplace(const char* name) {
-  AboutFile("Can't replace '%s'\n", name);
-}
-
-void ReportOutOfMemory() { ReportError("Out of memory\n"); }
-
-void ReportUnknownOption(const char* argument) {
-  ReportError("Unknown option: '%s'\n", argument);
-}
-
-void ReportInvalidTabSize(const char* value) {
-  ReportError("Invalid tab size: '%s'\n", value);
-}
-
-void ReportInvalidLineWidth(const char* value) {
-  ReportError("Invalid line width: '%s'\n", value);
-}
-
-void ReportInvalidJobCount(const char* value) {
-  ReportError("Invalid job count: '%s'\n", value);
-}
-
-void ReportUnknownMake(const char* name) {
-  ReportError("Unknown make: '%s' (posix or wmake)\n", name);
-}
-
-void ReportUnrecognizedExtension(const char* name) {
-  ReportError("'%s' does not have a recognized extension\n", name);
-}
-
-void ReportSecondOutputFile(const char* name) {
-  ReportError("Output file given twice: '%s'\n", name);
-}
-
-void ReportOutputWithoutName() { ReportError("--output needs a file name\n"); }
-
-void ReportDependRuleWithoutOutput() {
-  ReportError("--depend-rule needs --output=FILE\n");
+void Report(Message message, const char* text, long number) {
+  const MessageText& entry = MESSAGES[message];
+  WriteWith(entry.prefix, entry.format, text, number);
 }
 
 void ReportUsage() {

@@ -8,30 +8,41 @@
 // character is written as it stands.
 void ReportError(const char* format, ...);
 
-// Warnings: the run goes on.
-void WarnCantOpen(const char* name);  // an included file
+// The messages, each a row of the table in messages.cpp, reported by
+// Report with the text its %s names and the number its %ld names, if any.
+enum Message : unsigned char {
+  // A warning: the run goes on.
+  MSG_WARN_CANT_OPEN,  // 'name': an included file
 
-// Failures about files, each with the program's prefix.
-void ReportCantOpen(const char* name);  // a source or response file
-void ReportLineTooLong(const char* name, long line);
-void ReportCantWriteOutput();
-// The output file `name` (--output=FILE): its new file cannot be made, a
-// write to it failed, or it cannot take the place of `name`.
-void ReportCantCreate(const char* name);
-void ReportCantWrite(const char* name);
-void ReportCantReplace(const char* name);
+  // Failures about files, each with the program's prefix.
+  MSG_CANT_OPEN,          // 'name': a source or response file
+  MSG_LINE_TOO_LONG,      // 'name', the line's number
+  MSG_CANT_WRITE_OUTPUT,  // standard output
+  // The output file 'name' (--output=FILE): its new file cannot be made, a
+  // write to it failed, or it cannot take the place of `name`.
+  MSG_CANT_CREATE,
+  MSG_CANT_WRITE,
+  MSG_CANT_REPLACE,
 
-// Failures without a prefix: memory and the arguments themselves.
-void ReportOutOfMemory();
-void ReportUnknownOption(const char* argument);
-void ReportInvalidTabSize(const char* value);
-void ReportInvalidLineWidth(const char* value);
-void ReportInvalidJobCount(const char* value);
-void ReportUnknownMake(const char* name);
-void ReportUnrecognizedExtension(const char* name);
-void ReportSecondOutputFile(const char* name);
-void ReportOutputWithoutName();  // --output=
-void ReportDependRuleWithoutOutput();
+  // Failures without a prefix: memory and the arguments themselves, each
+  // but the first quoting its 'text'.
+  MSG_OUT_OF_MEMORY,
+  MSG_UNKNOWN_OPTION,          // the whole argument
+  MSG_INVALID_TAB_SIZE,        // the value of -t
+  MSG_INVALID_LINE_WIDTH,      // the value of -l
+  MSG_INVALID_JOB_COUNT,       // the value of --jobs=
+  MSG_UNKNOWN_MAKE,            // the value of --make=
+  MSG_UNRECOGNIZED_EXTENSION,  // a source name
+  MSG_SECOND_OUTPUT_FILE,      // the value of the second --output=
+  MSG_OUTPUT_WITHOUT_NAME,     // --output=
+  MSG_DEPEND_RULE_WITHOUT_OUTPUT,
+
+  MSG_COUNT  // no message: the number of them
+};
+
+// Writes `message` to standard error as one piece, its %s replaced by
+// `text` and its %ld by `number`.
+void Report(Message message, const char* text = nullptr, long number = 0);
 
 // While the walk's rule jobs are pending (rule_jobs.h), the messages of the
 // sources after them are held, to be written once the jobs' rules are out:

@@ -222,7 +222,7 @@ int SetMake(const char* name) {
   } else if (std::strcmp(name, "wmake") == 0) {
     SetMakeName(MAKE_WMAKE);
   } else {
-    ReportUnknownMake(name);
+    Report(MSG_UNKNOWN_MAKE, name);
     return 0;
   }
   return 1;
@@ -232,26 +232,26 @@ int SetMake(const char* name) {
 // which replaces it at the end of a run that succeeds.
 int BeginOutputFile(const char* path) {
   if (State.outputPath != nullptr) {
-    ReportSecondOutputFile(path);
+    Report(MSG_SECOND_OUTPUT_FILE, path);
     return 0;
   }
   if (*path == '\0') {
-    ReportOutputWithoutName();
+    Report(MSG_OUTPUT_WITHOUT_NAME);
     return 0;
   }
   std::size_t size = std::strlen(path) + 1;
   char* copy = static_cast<char*>(PlatformAllocate(size));
   if (copy == nullptr) {
-    ReportOutOfMemory();
+    Report(MSG_OUT_OF_MEMORY);
     return 0;
   }
   std::memcpy(copy, path, size);
   OutputOpened opened = OpenOutputFile(copy);
   if (opened != OUTPUT_OPENED) {
     if (opened == OUTPUT_NO_MEMORY)
-      ReportOutOfMemory();
+      Report(MSG_OUT_OF_MEMORY);
     else
-      ReportCantCreate(copy);
+      Report(MSG_CANT_CREATE, copy);
     PlatformRelease(copy);
     return 0;
   }
@@ -268,11 +268,11 @@ int EndOutputFile(int status) {
     case OUTPUT_DONE:
       break;
     case OUTPUT_WRITE_FAILED:
-      ReportCantWrite(State.outputPath);
+      Report(MSG_CANT_WRITE, State.outputPath);
       status = 1;
       break;
     case OUTPUT_REPLACE_FAILED:
-      ReportCantReplace(State.outputPath);
+      Report(MSG_CANT_REPLACE, State.outputPath);
       status = 1;
       break;
   }
@@ -441,7 +441,7 @@ void LookAhead(LookingAhead* ahead, int current) {
 
 int ProcessResponseFile(const char* name) {
   if (State.responseDepth >= RESPONSE_DEPTH_LIMIT) {
-    ReportCantOpen(name);
+    Report(MSG_CANT_OPEN, name);
     return 0;
   }
   FoundName found;
@@ -467,7 +467,7 @@ int ProcessResponseFile(const char* name) {
     // the host opened it.
     ASSERT(!file.opened || !RuleJobsPending());
     if (!opened) {
-      ReportCantOpen(found.path);
+      Report(MSG_CANT_OPEN, found.path);
       ReleaseFoundName(&found);
       return 0;
     }
@@ -502,12 +502,12 @@ int Perform(const Argument& argument) {
     case SOURCE:
       return ScanWithKind(argument.text, 0, argument.kind);
     case UNRECOGNIZED:
-      ReportUnrecognizedExtension(argument.text);
+      Report(MSG_UNRECOGNIZED_EXTENSION, argument.text);
       return 0;
     case RESPONSE_FILE:
       return ProcessResponseFile(argument.text);
     case UNKNOWN_OPTION:
-      ReportUnknownOption(argument.text);
+      Report(MSG_UNKNOWN_OPTION, argument.text);
       return 0;
     case TAKE:
       return argument.option->take(argument.text);
@@ -521,15 +521,15 @@ int Perform(const Argument& argument) {
       SetLineWidth(argument.number);
       return 1;
     case BAD_TAB_SIZE:
-      ReportInvalidTabSize(argument.text);
+      Report(MSG_INVALID_TAB_SIZE, argument.text);
       return 0;
     case BAD_LINE_WIDTH:
-      ReportInvalidLineWidth(argument.text);
+      Report(MSG_INVALID_LINE_WIDTH, argument.text);
       return 0;
     case JOBS:
       return 1;  // the run was started with the count
     case BAD_JOBS:
-      ReportInvalidJobCount(argument.text);
+      Report(MSG_INVALID_JOB_COUNT, argument.text);
       return 0;
     case HELP:
       // What --help and --version write never goes to the output file.
@@ -553,7 +553,7 @@ Argument* ParseCommandLine(int argc, char** argv) {
   Argument* plan = static_cast<Argument*>(
       PlatformAllocate(static_cast<std::size_t>(argc - 1) * sizeof(Argument)));
   if (plan == nullptr) {
-    ReportOutOfMemory();
+    Report(MSG_OUT_OF_MEMORY);
     return nullptr;
   }
   for (int i = 1; i < argc; i++) ParseArgument(argv[i], &plan[i - 1]);
@@ -646,7 +646,7 @@ int RunArguments(int argc, char** argv) {
   PlatformRelease(plan);
   if (status == 0 && !State.runFinished && DependRule) {
     if (State.outputPath == nullptr) {
-      ReportDependRuleWithoutOutput();
+      Report(MSG_DEPEND_RULE_WITHOUT_OUTPUT);
       status = 1;
     } else {
       CollectedNames files = DependFiles();
@@ -705,7 +705,7 @@ int ProgramEntry(int argc, char** argv) {
   State = Program();
   int status = RunArguments(argc, argv);
   if (!FlushOutput()) {
-    ReportCantWriteOutput();
+    Report(MSG_CANT_WRITE_OUTPUT);
     status = 1;
   }
   status = EndOutputFile(status);

@@ -154,7 +154,7 @@ int FindName(const char* written, FoundName* name) {
   }
   PlatformRelease(path.text);
   if (result == NOT_FOUND) return 1;
-  ReportOutOfMemory();
+  Report(MSG_OUT_OF_MEMORY);
   name->path = nullptr;
   return 0;
 }

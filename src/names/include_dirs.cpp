@@ -91,7 +91,7 @@ int AddIncludeDirs(const char* dirs) {
         State.count = count;
         State.textUsed = used;
         State.longestDir = longest;
-        ReportOutOfMemory();
+        Report(MSG_OUT_OF_MEMORY);
         return 0;
       }
       if (State.count == 0) State.listings[0] = NOT_LISTED;
@@ -127,7 +127,7 @@ int FindInclude(const char* written, FoundName* name) {
       PlatformAllocate(State.longestDir + std::strlen(written) + 2));
   if (path == nullptr) {
     ReleaseFoundName(name);
-    ReportOutOfMemory();
+    Report(MSG_OUT_OF_MEMORY);
     return 0;
   }
   for (std::uint32_t dir = 0; dir < State.count; dir++) {

@@ -363,7 +363,7 @@ LineResult ReadLine(TextFile* file, char** text) {
     return LINE_OK;
   }
   if (result == LINE_TOO_LONG)
-    ReportLineTooLong(file->path, static_cast<long>(file->lineNumber));
+    Report(MSG_LINE_TOO_LONG, file->path, static_cast<long>(file->lineNumber));
   if (result == LINE_OK && whole && line.text != Kept(file)) {
     // A whole line is kept in the file's own buffer.
     if (Keep(file, 0, line.text, line.length)) {
@@ -373,7 +373,7 @@ LineResult ReadLine(TextFile* file, char** text) {
       result = LINE_NO_MEMORY;
     }
   }
-  if (result == LINE_NO_MEMORY) ReportOutOfMemory();
+  if (result == LINE_NO_MEMORY) Report(MSG_OUT_OF_MEMORY);
   if (result != LINE_OK) return result;
   if (!line.cut) {
     std::memcpy(file->line, line.text, line.length);

@@ -37,7 +37,7 @@ int Add(NameTable* names, const char* name, std::size_t length) {
   if (LookUpName(*names, name, length, hash) != NO_NAME ||
       AddName(names, name, length, hash, &number))
     return 1;
-  ReportOutOfMemory();
+  Report(MSG_OUT_OF_MEMORY);
   return 0;
 }
 

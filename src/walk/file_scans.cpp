@@ -127,10 +127,10 @@ ReadResult ReadFile(const char* path, int nested, Matcher matcher,
   ASSERT(!file.opened || !RuleJobsPending());
   if (!opened) {
     if (nested) {
-      WarnCantOpen(path);
+      Report(MSG_WARN_CANT_OPEN, path);
       return NoteMissingFile(path) ? READ_GONE : READ_FAILED;
     }
-    ReportCantOpen(path);
+    Report(MSG_CANT_OPEN, path);
     return READ_FAILED;
   }
   ReadResult result = READ_DONE;
@@ -227,10 +227,10 @@ int Scan(std::uint32_t number, const char* path, int nested, Matcher matcher) {
   if (kept.count < NOT_OPENED) return Replay(kept, Finding());
   if (kept.count == NOT_READ) return ReadAndKeep(number, path, nested, matcher);
   if (!nested) {
-    ReportCantOpen(path);
+    Report(MSG_CANT_OPEN, path);
     return 0;
   }
-  WarnCantOpen(path);
+  Report(MSG_WARN_CANT_OPEN, path);
   return NoteMissingFile(path);
 }
 

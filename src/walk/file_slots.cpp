@@ -50,7 +50,7 @@ int MakeRoom() {
         State.slots, (State.allocated + SLOT_CHUNK) * sizeof(char*)));
   }
   if (grown == nullptr) {
-    ReportOutOfMemory();
+    Report(MSG_OUT_OF_MEMORY);
     return 0;
   }
   State.slots = grown;
@@ -166,7 +166,7 @@ int InitFileSlots() {
     }
   }
   if (State.slots == nullptr) {
-    ReportOutOfMemory();
+    Report(MSG_OUT_OF_MEMORY);
     return 0;
   }
   State.numbers = State.facts->number;

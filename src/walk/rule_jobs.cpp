@@ -207,7 +207,7 @@ void RunWorker(int index) {
 // after the message.
 int Commit(Job* job) {
   if (job->failed) {
-    ReportOutOfMemory();
+    Report(MSG_OUT_OF_MEMORY);
     return 0;
   }
   // In the pieces the rule writer hands the output.
