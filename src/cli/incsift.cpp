@@ -284,18 +284,15 @@ int EndOutputFile(int status) {
 // What an argument asks of the run, read from it once. A failure is only
 // recorded here: it is reported when the run comes to the argument.
 enum Action {
-  SOURCE,          // scan `text` as a source of `kind`
-  UNRECOGNIZED,    // `text` names a source of no kind: fails
-  RESPONSE_FILE,   // take the arguments in the file `text`
-  UNKNOWN_OPTION,  // `text` is no option: fails
-  TAKE,            // hand the value `text` to the option's take
-  FLAG,            // turn the option's setting on
-  TAB_SIZE,        // -tN: `number`
-  LINE_WIDTH,      // -lN: `number`
-  BAD_TAB_SIZE,    // -t with the value `text`, no tab size: fails
-  BAD_LINE_WIDTH,  // -l with the value `text`, no width: fails
-  JOBS,            // --jobs: `number` threads read files
-  BAD_JOBS,        // --jobs with the value `text`, no count: fails
+  SOURCE,         // scan `text` as a source of `kind`
+  UNRECOGNIZED,   // `text` names a source of no kind: `refusal`, fails
+  RESPONSE_FILE,  // take the arguments in the file `text`
+  REFUSED,        // an option refused: `refusal` quoting `text`, fails
+  TAKE,           // hand the value `text` to the option's take
+  FLAG,           // turn the option's setting on
+  TAB_SIZE,       // -tN: `number`
+  LINE_WIDTH,     // -lN: `number`
+  JOBS,           // --jobs: `number` threads read files
   HELP,
   VERSION
 };
@@ -332,7 +329,16 @@ struct Argument {
   const char* text;
   const SourceKind* kind;    // SOURCE
   const WordOption* option;  // TAKE and FLAG
+  Message refusal;           // UNRECOGNIZED and REFUSED: the message
 };
+
+// The argument is refused: the run, when it comes to it, reports `refusal`
+// quoting `text`, and fails.
+void Refuse(Argument* parsed, Message refusal, const char* text) {
+  parsed->action = REFUSED;
+  parsed->refusal = refusal;
+  parsed->text = text;
+}
 
 // Whether the argument is an option or a response file, which may change
 // the settings for the sources behind it.
@@ -353,28 +359,28 @@ void ParseOption(const char* argument, Argument* parsed) {
     if (option.action == JOBS && ReadJobCount(parsed->text, &count))
       parsed->number = static_cast<std::uint16_t>(count);
     else if (option.action == JOBS)
-      parsed->action = BAD_JOBS;
+      Refuse(parsed, MSG_INVALID_JOB_COUNT, value);
     return;
   }
   char letter = argument[1];
   bool tab = letter == 't' || letter == 'T';
   if (!tab && letter != 'l' && letter != 'L') {
-    parsed->action = UNKNOWN_OPTION;
-    parsed->text = argument;
+    Refuse(parsed, MSG_UNKNOWN_OPTION, argument);
     return;
   }
   parsed->text = argument + 2;
   // Tab stops are computed by dividing by the tab size: 0 is refused here.
   bool read = ReadOptionValue(parsed->text, &parsed->number) &&
               (!tab || parsed->number != 0);
-  if (tab)
-    parsed->action = read ? TAB_SIZE : BAD_TAB_SIZE;
+  if (read)
+    parsed->action = tab ? TAB_SIZE : LINE_WIDTH;
   else
-    parsed->action = read ? LINE_WIDTH : BAD_LINE_WIDTH;
+    Refuse(parsed, tab ? MSG_INVALID_TAB_SIZE : MSG_INVALID_LINE_WIDTH,
+           parsed->text);
 }
 
 void ParseArgument(const char* argument, Argument* parsed) {
-  *parsed = Argument{SOURCE, 0, nullptr, nullptr, nullptr};
+  *parsed = Argument{SOURCE, 0, nullptr, nullptr, nullptr, MSG_COUNT};
   argument = Unblanked(argument);
   if (*argument == '@') {
     parsed->action = RESPONSE_FILE;
@@ -384,7 +390,10 @@ void ParseArgument(const char* argument, Argument* parsed) {
   } else {
     parsed->text = argument;
     parsed->kind = FindSourceKind(argument);
-    if (parsed->kind == nullptr) parsed->action = UNRECOGNIZED;
+    if (parsed->kind == nullptr) {
+      parsed->action = UNRECOGNIZED;
+      parsed->refusal = MSG_UNRECOGNIZED_EXTENSION;
+    }
   }
 }
 
@@ -502,13 +511,11 @@ int Perform(const Argument& argument) {
     case SOURCE:
       return ScanWithKind(argument.text, 0, argument.kind);
     case UNRECOGNIZED:
-      Report(MSG_UNRECOGNIZED_EXTENSION, argument.text);
+    case REFUSED:
+      Report(argument.refusal, argument.text);
       return 0;
     case RESPONSE_FILE:
       return ProcessResponseFile(argument.text);
-    case UNKNOWN_OPTION:
-      Report(MSG_UNKNOWN_OPTION, argument.text);
-      return 0;
     case TAKE:
       return argument.option->take(argument.text);
     case FLAG:
@@ -520,17 +527,8 @@ int Perform(const Argument& argument) {
     case LINE_WIDTH:
       SetLineWidth(argument.number);
       return 1;
-    case BAD_TAB_SIZE:
-      Report(MSG_INVALID_TAB_SIZE, argument.text);
-      return 0;
-    case BAD_LINE_WIDTH:
-      Report(MSG_INVALID_LINE_WIDTH, argument.text);
-      return 0;
     case JOBS:
       return 1;  // the run was started with the count
-    case BAD_JOBS:
-      Report(MSG_INVALID_JOB_COUNT, argument.text);
-      return 0;
     case HELP:
       // What --help and --version write never goes to the output file.
       EndOutputFile(1);
@@ -570,7 +568,8 @@ int ThreadsForRun(const Argument* plan, int count) {
   bool responseFile = false;
   for (int i = 0; i < count; i++) {
     const Argument& argument = plan[i];
-    if (argument.action == BAD_JOBS) return 1;
+    if (argument.action == REFUSED && argument.refusal == MSG_INVALID_JOB_COUNT)
+      return 1;
     if (argument.action == JOBS) threads = argument.number;
     if (argument.action == RESPONSE_FILE) responseFile = true;
     if (!IsSetting(argument)) sources++;
