@@ -28,6 +28,7 @@ struct OpenFile {
 std::map<std::string, std::string> Files;
 std::map<std::string, std::size_t> FailingReads;
 std::map<std::string, long> KnownSizes;
+std::map<std::string, std::size_t> AheadSizes;
 std::set<std::string> Directories;
 std::set<std::string> Specials;
 int Processors = 1;
@@ -251,6 +252,7 @@ void Reset() {
   OwnHandlesInMain = false;
   FailingReads.clear();
   KnownSizes.clear();
+  AheadSizes.clear();
   Directories.clear();
   Reads = 0;
   AtEndAsks = 0;
@@ -330,6 +332,10 @@ void FailReadsAfter(const std::string& path, std::size_t good_bytes) {
 }
 void SetKnownSize(const std::string& path, long size) {
   KnownSizes[path] = size;
+}
+
+void SetAheadSize(const std::string& path, std::size_t size) {
+  AheadSizes[path] = size;
 }
 void AddOpenableDirectory(const std::string& path) {
   Files[path] = "";
@@ -464,14 +470,18 @@ int PlatformOpenAhead(const char* path, std::size_t limit, long* size) {
   }
   std::lock_guard<std::recursive_mutex> hold(FilesLock);
   if (Files.count(path) == 0 || Directories.count(path) != 0 ||
-      Specials.count(path) != 0 || Files[path].size() > limit)
+      Specials.count(path) != 0)
     return -1;
+  auto told = AheadSizes.find(path);
+  const std::size_t size_told =
+      told != AheadSizes.end() ? told->second : Files[path].size();
+  if (size_told > limit) return -1;
   AheadLog.push_back(path);
   if (walk) WalkAheadLog.push_back(path);
   int handle = NextHandle++;
   Handles[handle].path = path;
   if (++AheadOpenCount > MostAhead) MostAhead = AheadOpenCount;
-  *size = static_cast<long>(Files[path].size());
+  *size = static_cast<long>(size_told);
   return handle;
 }
 

@@ -48,6 +48,11 @@ void AddOpenableDirectory(const std::string& path);
 // opened. Otherwise the end is that of its bytes.
 void SetKnownSize(const std::string& path, long size);
 
+// Makes PlatformOpenAhead tell `size` as the size of `path`, and hold that
+// to its limit, as if the file changed between its status and its reads;
+// otherwise it tells the size of its bytes.
+void SetAheadSize(const std::string& path, std::size_t size);
+
 // Makes `path` a file that is not regular (a FIFO, a device): the walk
 // opens and reads it as any other, reading ahead never opens it.
 void AddSpecialFile(const std::string& path, const std::string& bytes);

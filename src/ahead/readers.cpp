@@ -12,6 +12,7 @@
 
 #include "ahead/ahead_heap.h"
 #include "ahead/rings.h"
+#include "ahead/whole_file.h"
 #include "base/name_table.h"
 #include "host/platform.h"
 #include "text/line_rule.h"
@@ -119,48 +120,6 @@ void WakeNext() {
   if (State.sleepers.load() == 0 || !WorkFor()) return;
   std::lock_guard<std::mutex> hold(State.sleepLock);
   State.readersWake.notify_one();
-}
-
-// A reader's work on one file: its whole bytes in a buffer of their own,
-// or null when the walk is to read it.
-char* ReadWhole(const char* name, std::size_t* length) {
-  long size;
-  int handle = PlatformOpenAhead(name, READ_AHEAD_FILE_LIMIT, &size);
-  if (handle < 0) return nullptr;
-  char* bytes = nullptr;
-  std::size_t got = 0;
-  if (size >= 0) {
-    // One byte of room beyond the size: a read that leaves it is the last.
-    std::size_t capacity = static_cast<std::size_t>(size) + 1;
-    bytes = static_cast<char*>(AheadResize(nullptr, capacity));
-    while (bytes != nullptr) {
-      long count = PlatformRead(handle, bytes + got, capacity - got);
-      if (count <= 0) {
-        if (count < 0) {
-          AheadRelease(bytes);
-          bytes = nullptr;
-        }
-        break;
-      }
-      got += static_cast<std::size_t>(count);
-      if (got == static_cast<std::size_t>(size) && got < capacity) break;
-      if (got < capacity) continue;
-      // It has grown since its size was taken: read on, within the limit.
-      char* more = capacity <= READ_AHEAD_FILE_LIMIT
-                       ? static_cast<char*>(AheadResize(bytes, 2 * capacity))
-                       : nullptr;
-      if (more == nullptr) {
-        AheadRelease(bytes);
-        bytes = nullptr;
-        break;
-      }
-      bytes = more;
-      capacity *= 2;
-    }
-  }
-  PlatformCloseAhead(handle);
-  *length = got;
-  return bytes;
 }
 
 const std::size_t MET_ROOM = 4096;  // to begin with
@@ -316,7 +275,8 @@ void AttachNames(Entry* entry, const Looking& looking) {
 // LEFT for the walk to open.
 void ReadClaimed(Entry* entry, int reader, Looking* looking) {
   std::size_t length = 0;
-  char* bytes = ReadWhole(entry->name, &length);
+  char* bytes = ReadWholeFile(entry->name, READ_AHEAD_FILE_LIMIT,
+                              WHOLE_AS_OPENED, &length);
   if (bytes != nullptr) {
     entry->bytes = bytes;
     entry->length = static_cast<std::uint32_t>(length);

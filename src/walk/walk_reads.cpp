@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "ahead/ahead_heap.h"
+#include "ahead/whole_file.h"
 #include "base/settings.h"
-#include "host/platform.h"
 #include "names/include_dirs.h"
 
 namespace {
@@ -23,40 +23,6 @@ struct WalkReads {
 };
 
 WalkReads State;
-
-// Reads the whole of the regular file `path`, as a reader ahead reads it,
-// into memory of its own. Returns 0 where it is no regular file, or too
-// large, or cannot be opened; opens nothing else.
-int ReadRegularFile(const char* path, std::size_t limit, char** bytes,
-                    std::size_t* length) {
-  long size;
-  int handle = PlatformOpenAhead(path, limit, &size);
-  if (handle < 0) return 0;
-  std::size_t room = static_cast<std::size_t>(size) + 1;
-  char* buffer = static_cast<char*>(AheadResize(nullptr, room));
-  std::size_t used = 0;
-  while (buffer != nullptr) {
-    if (used == room) {
-      char* grown = static_cast<char*>(AheadResize(buffer, room * 2));
-      if (grown == nullptr) {
-        AheadRelease(buffer);
-        buffer = nullptr;
-        break;
-      }
-      buffer = grown;
-      room *= 2;
-    }
-    // A read error ends the file as its end does, as on the walk's reads.
-    long count = PlatformRead(handle, buffer + used, room - used);
-    if (count <= 0) break;
-    used += static_cast<std::size_t>(count);
-  }
-  PlatformCloseAhead(handle);
-  if (buffer == nullptr) return 0;
-  *bytes = buffer;
-  *length = used;
-  return 1;
-}
 
 // How a file read with `matcher` under today's settings is to be read
 // ahead: exactly, unless a name met may be listed as another, or not at all
@@ -145,9 +111,10 @@ int OpenWholeWalkFile(WalkFile* file, const char* path) {
   file->opened = false;
   file->text.path = path;
   if (TakeReadAhead(path, &file->ahead)) return 1;
-  char* bytes;
   std::size_t length;
-  if (!ReadRegularFile(path, WHOLE_FILE_LIMIT, &bytes, &length)) return 0;
+  char* bytes =
+      ReadWholeFile(path, WHOLE_FILE_LIMIT, WHOLE_TO_THE_END, &length);
+  if (bytes == nullptr) return 0;
   file->ahead = AheadBytes{};
   file->ahead.length = length;
   file->own = bytes;
@@ -169,9 +136,10 @@ int HoldWalkFile(const char* path) {
     State.held.ahead = ahead;
     return 1;
   }
-  char* bytes;
   std::size_t length;
-  if (!ReadRegularFile(path, READ_AHEAD_FILE_LIMIT, &bytes, &length)) return 0;
+  char* bytes =
+      ReadWholeFile(path, READ_AHEAD_FILE_LIMIT, WHOLE_TO_THE_END, &length);
+  if (bytes == nullptr) return 0;
   State.held.path = path;
   State.held.own = bytes;
   State.held.ahead.length = length;
