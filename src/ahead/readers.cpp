@@ -115,9 +115,22 @@ bool WorkFor() {
   return false;
 }
 
+// Whether a sleeping reader is worth waking: a name waits for it, and the
+// budget has room for many files, not for just the one. Readers that
+// stopped at the budget sleep until the walk has taken half of it back (a
+// quarter for the names it did not list), and then read in a burst: woken
+// at each file handed back, they would sleep and wake once a file.
+bool WorthWaking() {
+  std::size_t held = State.held.load();
+  if (State.asked > 1 && held < READ_AHEAD_BYTES / 2 && Waiting(INCLUDES))
+    return true;
+  if (held >= READ_AHEAD_BYTES / 4) return false;
+  return Waiting(SOURCES) || Waiting(MET);
+}
+
 // Wakes one sleeping reader where a name waits for it.
 void WakeNext() {
-  if (State.sleepers.load() == 0 || !WorkFor()) return;
+  if (State.sleepers.load() == 0 || !WorthWaking()) return;
   std::lock_guard<std::mutex> hold(State.sleepLock);
   State.readersWake.notify_one();
 }

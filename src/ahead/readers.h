@@ -4,7 +4,8 @@
 // (text_file.h), and leave it for the walk to take; they free the buffers
 // the walk hands back (rings.h). The first reader starts the others. A
 // reader out of work sleeps at once, until the walk wakes it, or a reader
-// that claimed a name with more waiting behind it.
+// that claimed a name with more waiting behind it; one stopped by the
+// budget is woken only once the walk has handed back half of it.
 //
 // Who may change what (W: the walk's thread; R: any reader; R0: the first
 // reader; "stopped": after StopReaders):
@@ -43,6 +44,9 @@
 //      beyond it.
 //   5. The names a reader hands over with a file's bytes are every name
 //      the walk's reading of them would meet, or none.
+//   6. No run waits on a sleeping reader: the walk waits only for a name
+//      a reader has claimed (2), and reads for itself one no reader has.
+//      A reader left asleep with names waiting costs time, not a result.
 #ifndef INCSIFT_AHEAD_READERS_H
 #define INCSIFT_AHEAD_READERS_H
 

@@ -58,8 +58,10 @@ const int DEFAULT_THREADS = 6;
 const int DEFAULT_THREADS_SOURCES = 256;
 
 // The command line's sources are read ahead this many arguments in front
-// of the one being processed.
-const int SOURCES_AHEAD = 64;
+// of the one being processed. The readers must not run out of names while
+// the walk is a batch behind: a reader out of names sleeps, and each wake
+// costs the run tens of microseconds.
+const int SOURCES_AHEAD = 1024;
 
 const char JOBS_OPTION[] = "--jobs=";
 
