@@ -248,17 +248,29 @@ int ScanNamed(const char* written, int nested, Matcher matcher) {
   return result;
 }
 
-}  // namespace
-
+// Whether the source `path` is to be read now: not where its reading is
+// kept (or it is kept as one that cannot be opened), so that it is not
+// opened.
 int SourceIsToBeRead(const char* path, Matcher matcher) {
   std::uint32_t number;
   if (Finding() || !NumberListed(path, &number)) return 1;
   return KeptReading(ReadingWay(matcher), number).count == NOT_READ;
 }
 
+}  // namespace
+
 int ScanSourceFile(const char* path, Matcher matcher) {
+  // While jobs are pending only a regular source is read: another waits
+  // for them.
+  if (RuleJobsPending() && SourceIsToBeRead(path, matcher) &&
+      !HoldWalkFile(path) && !SettleRuleJobs())
+    return 0;
+  ClearFileSlots();
+  ForgetMissingFiles();
   WalkBeginsClosure(matcher);
-  return ScanNamed(path, 0, matcher);
+  const int scanned = ScanNamed(path, 0, matcher);
+  DropHeldWalkFile();
+  return scanned;
 }
 
 int ScanListedFile(std::uint16_t slot, Matcher matcher) {

@@ -16,14 +16,11 @@
 
 #include "text/matchers.h"
 
-// Whether ScanSourceFile(path, matcher) may read the file `path` now: 0
-// when its reading is kept (or it is kept as one that cannot be opened),
-// and it is not opened.
-int SourceIsToBeRead(const char* path, Matcher matcher);
-
-// Adds the includes of the top-level source `path` to the list, which was
-// just cleared for it. A source that cannot be opened fails. Returns the
-// success flag; a failure has been reported.
+// Empties the list for the top-level source `path` and adds its includes.
+// While rule jobs are pending, a source to be read is read only from bytes
+// held before (HoldWalkFile), or once the jobs are settled. A source that
+// cannot be opened fails. Returns the success flag; a failure has been
+// reported.
 int ScanSourceFile(const char* path, Matcher matcher);
 
 // Adds the includes of the file named at FileSlot[slot]; a file that cannot

@@ -5,10 +5,8 @@
 #include "text/matchers.h"
 #include "walk/extra_rules.h"
 #include "walk/file_scans.h"
-#include "walk/file_slots.h"
 #include "walk/rule_jobs.h"
 #include "walk/rule_writer.h"
-#include "walk/walk_reads.h"
 
 namespace {
 
@@ -40,19 +38,8 @@ inline Matcher InForce(Matcher matcher) {
 int ScanSource(const char* path, int nested, const SourceKind* kind,
                Matcher matcher) {
   if (nested) return ScanIncludedFile(path, matcher);
-  if (RuleJobsRunning()) {
-    if (!CommitRuleJobs()) return 0;
-    // While jobs are pending only a regular source is read: another waits
-    // for them.
-    if (RuleJobsPending() && SourceIsToBeRead(path, matcher) &&
-        !HoldWalkFile(path) && !SettleRuleJobs())
-      return 0;
-  }
-  ClearFileSlots();
-  ForgetMissingFiles();
-  const int scanned = ScanSourceFile(path, matcher);
-  DropHeldWalkFile();
-  if (!scanned) return 0;
+  if (RuleJobsRunning() && !CommitRuleJobs()) return 0;
+  if (!ScanSourceFile(path, matcher)) return 0;
   if (ListIsClosed(matcher)) {
     const int queued = QueueRuleJob(path, kind, matcher);
     if (queued >= 0) return queued;
