@@ -7,12 +7,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ahead/readers.h"
 #include "base/settings.h"
 #include "cli/incsift.h"
 #include "fake_platform.h"
@@ -651,6 +653,77 @@ TEST_F(ReadAhead, TheNamesHandedAreTheWalksOnRandomLines) {
   }
   // Most files are handed over with their names.
   EXPECT_GT(handedCount, 200);
+}
+
+// The readers' cut of one line at the edge of the room it is copied into,
+// a line buffer's and the readers' 4096 bytes for whole lines: a line of
+// one character less is cut as the walk's matcher cuts it, one of the room
+// or more is left unread, and nothing is written beyond the room. Each line
+// is followed by more bytes that are not its own.
+TEST_F(ReadAhead, TheReadersCutALineWithinItsRoomOrLeaveItUnread) {
+  struct Shape {
+    std::uint8_t way;
+    const char* before;  // the name's
+    const char* after;
+  };
+  const Shape shapes[] = {
+      {LOOK_IN, "#include \"", "\""},
+      {LOOK_IN, " \t#include  \"", "\" // x"},
+      {LOOK_IN | LOOK_ASM, "include ", ""},
+      {LOOK_IN | LOOK_ASM, "\tINCLUDE\t", " ; x"},
+  };
+  const char SENTINEL = '\x5a';
+  for (const std::size_t room : {LINE_BUFFER_SIZE, std::size_t{4096}}) {
+    for (const Shape& shape : shapes) {
+      for (const std::size_t length : {room - 1, room, room + 1}) {
+        const std::size_t framing =
+            std::strlen(shape.before) + std::strlen(shape.after);
+        std::string name;
+        while (name.size() < length - framing - 2)
+          name += static_cast<char>('a' + name.size() % 26);
+        name += ".h";
+        const std::string text = shape.before + name + shape.after;
+        ASSERT_EQ(text.size(), length);
+        SCOPED_TRACE(::testing::PrintToString(shape.before) + " room " +
+                     std::to_string(room) + ", a line of " +
+                     std::to_string(length));
+        const std::string bytes = text + "\"more.h\"\n#include \"next.h\"";
+        std::vector<char> line(room + 16, SENTINEL);
+        std::size_t nameLength = 0;
+        bool unread = false;
+        const char* cut = MatchLine(bytes.data(), length, shape.way,
+                                    line.data(), room, &nameLength, &unread);
+        EXPECT_EQ(std::string(line.begin() + room, line.end()),
+                  std::string(16, SENTINEL));
+        EXPECT_EQ(unread, length >= room);
+        if (length >= room) {
+          EXPECT_EQ(cut, nullptr);
+          continue;
+        }
+        ASSERT_NE(cut, nullptr);
+        EXPECT_EQ(std::string(cut, nameLength), name);
+        std::string walks = text;
+        const char* matched = MatchInclude(
+            (shape.way & LOOK_ASM) != 0 ? MATCH_ASM : MATCH_C, &walks[0]);
+        ASSERT_NE(matched, nullptr);
+        EXPECT_EQ(std::string(matched), name);
+      }
+    }
+    // A line that opens with anything else is passed over, however long.
+    const std::uint8_t ways[] = {LOOK_IN, LOOK_IN | LOOK_ASM};
+    for (const std::uint8_t way : ways) {
+      const std::string text = "  ;" + std::string(room, 'x');
+      std::vector<char> line(room + 16, SENTINEL);
+      std::size_t nameLength = 0;
+      bool unread = false;
+      EXPECT_EQ(MatchLine(text.data(), text.size(), way, line.data(), room,
+                          &nameLength, &unread),
+                nullptr);
+      EXPECT_FALSE(unread);
+      EXPECT_EQ(std::string(line.begin(), line.end()),
+                std::string(room + 16, SENTINEL));
+    }
+  }
 }
 
 // A source fed ahead is looked in only as the walk will read it: an option

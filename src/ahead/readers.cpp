@@ -1,10 +1,39 @@
 #include "ahead/readers.h"
 
+#include <cstring>
+
+#include "text/line_rule.h"
+#include "text/matchers.h"
+
+// It keeps no state, and is built with or without threads. Most lines open
+// with something else: they are passed over on their first character that
+// is no blank, whatever their length.
+const char* MatchLine(const char* text, std::size_t length, std::uint8_t way,
+                      char* line, std::size_t room, std::size_t* nameLength,
+                      bool* unread) {
+  const char* p = text;
+  const char* end = text + length;
+  while (p < end && IsBlank(*p)) p++;
+  if (p == end) return nullptr;
+  if ((way & LOOK_ASM) == 0 ? *p != '#' : *p != 'i' && *p != 'I')
+    return nullptr;
+  if (length >= room) {
+    *unread = true;
+    return nullptr;
+  }
+  std::memcpy(line, text, length);
+  line[length] = '\0';
+  const char* name =
+      MatchInclude((way & LOOK_ASM) != 0 ? MATCH_ASM : MATCH_C, line);
+  if (name == nullptr) return nullptr;
+  *nameLength = std::strlen(name);
+  return name;
+}
+
 #if INCSIFT_THREADS
 
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -15,8 +44,6 @@
 #include "ahead/whole_file.h"
 #include "base/name_table.h"
 #include "host/platform.h"
-#include "text/line_rule.h"
-#include "text/matchers.h"
 #include "text/text_file.h"
 
 namespace {
@@ -163,33 +190,6 @@ int AddMet(MetRoom* room, const char* name, std::uint32_t length,
   room->bytes[room->used + sizeof met + length] = '\0';
   room->used += need;
   return 1;
-}
-
-// The include name of the `length` characters of text at `text`, as the
-// walk's matcher would cut it from the line, into `*nameLength`; or null.
-// Most lines open with something else: they are passed over on their first
-// character that is no blank. A text of `room` characters or more is not
-// looked at: `*unread` says so.
-const char* MatchLine(const char* text, std::size_t length, std::uint8_t way,
-                      char* line, std::size_t room, std::size_t* nameLength,
-                      bool* unread) {
-  const char* p = text;
-  const char* end = text + length;
-  while (p < end && IsBlank(*p)) p++;
-  if (p == end) return nullptr;
-  if ((way & LOOK_ASM) == 0 ? *p != '#' : *p != 'i' && *p != 'I')
-    return nullptr;
-  if (length >= room) {
-    *unread = true;
-    return nullptr;
-  }
-  std::memcpy(line, text, length);
-  line[length] = '\0';
-  const char* name =
-      MatchInclude((way & LOOK_ASM) != 0 ? MATCH_ASM : MATCH_C, line);
-  if (name == nullptr) return nullptr;
-  *nameLength = std::strlen(name);
-  return name;
 }
 
 // Meets the include names in the `length` bytes of a file that the walk

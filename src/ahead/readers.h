@@ -56,6 +56,18 @@
 #include "ahead/ahead_types.h"
 #include "ahead/queue.h"
 
+// Any thread's: the readers' own cut of an include line, which must agree
+// with the walk's matcher (matchers.h) on every line the walk's reader of
+// lines takes. The include name in the `length` characters at `text`, read
+// `way` (LOOK_ASM or not), cut from a copy of them with its NUL in `line`,
+// which has `room` bytes; its length in `*nameLength`. Returns null where
+// the line names none. A line of `room` characters or more that opens as
+// an include line does is not looked at: `*unread` is set, and null
+// returned.
+const char* MatchLine(const char* text, std::size_t length, std::uint8_t way,
+                      char* line, std::size_t room, std::size_t* nameLength,
+                      bool* unread);
+
 // All the walk's.
 
 // Starts `readers` readers. Returns how many were asked for: 0 where the
