@@ -16,6 +16,7 @@
 
 #include "ahead/ahead_heap.h"
 #include "host/platform.h"
+#include "walk/job_heap.h"
 #include "walk/memo_heap.h"
 
 namespace {
@@ -181,40 +182,105 @@ void* Move(TestHeap* heap, void* block, std::size_t size) {
   Drop(heap, block);
   return moved;
 }
-// The heap of reading ahead is used from the readers' threads too, so it
-// keeps neither a map nor a lock (a lock would order the threads for
-// ThreadSanitizer where the program does not): each block has a head with
-// its size and a mark, and guard bytes behind it; a resize always moves it.
-// Its counts are atomic, and what went wrong is kept as bits.
-struct alignas(16) AheadHead {
+// The heaps of reading ahead and of the rule jobs are used from other
+// threads too, so they keep neither a map nor a lock (a lock would order the
+// threads for ThreadSanitizer where the program does not): each block has a
+// head with its size and its heap's mark, and guard bytes behind it; a
+// resize always moves it. Their counts are atomic, and what went wrong is
+// kept as bits.
+struct alignas(16) SharedHead {
   std::size_t size;
   std::size_t mark;
 };
-const std::size_t AHEAD_LIVE = 0x11FE11FEu, AHEAD_FREED = 0xDEADu;
-const int AHEAD_OVERRUN = 1, AHEAD_NOT_LIVE = 2;
-std::atomic<long> AheadAllocations{0};
-std::atomic<long> AheadLive{0};
-std::atomic<long> AheadFailFrom{0};  // the count that fails first; 0: none
-std::atomic<bool> AheadFailAfter{false};
-std::atomic<int> AheadDamage{0};
+const std::size_t SHARED_FREED = 0xDEADu;
+const int SHARED_OVERRUN = 1, SHARED_NOT_LIVE = 2;
 
-AheadHead* HeadOf(void* block) { return static_cast<AheadHead*>(block) - 1; }
+struct SharedHeap {
+  const char* name;
+  std::size_t mark;  // in the head of each of its live blocks
+  std::atomic<long> allocations{0};
+  std::atomic<long> live{0};
+  std::atomic<long> failFrom{0};  // the count that fails first; 0: none
+  std::atomic<bool> failAfter{false};
+  // Every resize on a thread other than the tests' own fails.
+  std::atomic<bool> failOffMain{false};
+  std::atomic<int> damage{0};
+};
+
+SharedHeap AheadHeap{"the heap of reading ahead", 0x11FE11FEu};
+SharedHeap JobHeap{"the rule jobs' heap", 0x10B510B5u};
+
+SharedHead* HeadOf(void* block) { return static_cast<SharedHead*>(block) - 1; }
 
 // Checks the block's mark and guard, and marks it freed.
-void AheadDrop(void* block) {
-  AheadHead* head = HeadOf(block);
-  if (head->mark != AHEAD_LIVE) {
-    AheadDamage.fetch_or(AHEAD_NOT_LIVE, std::memory_order_relaxed);
+void SharedDrop(SharedHeap* heap, void* block) {
+  SharedHead* head = HeadOf(block);
+  if (head->mark != heap->mark) {
+    heap->damage.fetch_or(SHARED_NOT_LIVE, std::memory_order_relaxed);
     return;
   }
   const unsigned char* guard = static_cast<unsigned char*>(block) + head->size;
   for (std::size_t i = 0; i < GUARD; i++)
     if (guard[i] != GUARD_BYTE)
-      AheadDamage.fetch_or(AHEAD_OVERRUN, std::memory_order_relaxed);
+      heap->damage.fetch_or(SHARED_OVERRUN, std::memory_order_relaxed);
   std::memset(block, FREED_BYTE, head->size + GUARD);
-  head->mark = AHEAD_FREED;
+  head->mark = SHARED_FREED;
   std::free(head);
-  AheadLive.fetch_sub(1, std::memory_order_relaxed);
+  heap->live.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void* SharedResize(SharedHeap* heap, void* block, std::size_t size) {
+  const long count =
+      heap->allocations.fetch_add(1, std::memory_order_relaxed) + 1;
+  const long from = heap->failFrom.load(std::memory_order_relaxed);
+  if (from != 0 &&
+      (count == from ||
+       (count > from && heap->failAfter.load(std::memory_order_relaxed))))
+    return nullptr;
+  if (heap->failOffMain.load(std::memory_order_relaxed) &&
+      std::this_thread::get_id() != MainThread)
+    return nullptr;
+  if (block != nullptr && HeadOf(block)->mark != heap->mark) {
+    heap->damage.fetch_or(SHARED_NOT_LIVE, std::memory_order_relaxed);
+    return nullptr;
+  }
+  SharedHead* head =
+      static_cast<SharedHead*>(std::malloc(sizeof(SharedHead) + size + GUARD));
+  if (head == nullptr) return nullptr;
+  *head = SharedHead{size, heap->mark};
+  unsigned char* fresh = reinterpret_cast<unsigned char*>(head + 1);
+  std::memset(fresh, FRESH_BYTE, size);
+  std::memset(fresh + size, GUARD_BYTE, GUARD);
+  heap->live.fetch_add(1, std::memory_order_relaxed);
+  if (block != nullptr) {
+    std::memcpy(fresh, block, std::min(HeadOf(block)->size, size));
+    SharedDrop(heap, block);
+  }
+  return fresh;
+}
+
+void FailShared(SharedHeap* heap, long nth, bool after) {
+  heap->failAfter.store(after, std::memory_order_relaxed);
+  heap->failFrom.store(heap->allocations.load(std::memory_order_relaxed) + nth,
+                       std::memory_order_relaxed);
+}
+
+// Forgets the failures asked for and the count; live blocks stay live.
+void ResetShared(SharedHeap* heap) {
+  heap->failFrom.store(0, std::memory_order_relaxed);
+  heap->failAfter.store(false, std::memory_order_relaxed);
+  heap->failOffMain.store(false, std::memory_order_relaxed);
+  heap->allocations.store(0, std::memory_order_relaxed);
+}
+
+void ReportShared(SharedHeap* heap) {
+  const int damage = heap->damage.exchange(0, std::memory_order_relaxed);
+  if (damage & SHARED_OVERRUN)
+    Damage += std::string(heap->name) + ": a block written beyond its end\n";
+  if (damage & SHARED_NOT_LIVE)
+    Damage += std::string(heap->name) +
+              ": a block released or resized that it did not hand out, or "
+              "released twice\n";
 }
 
 bool KnownFileKinds = false;
@@ -271,9 +337,8 @@ void Reset() {
   MemoFailAfter = false;
   MemoAllocations = 0;
   WalkOpenPause = std::chrono::microseconds{0};
-  AheadFailFrom.store(0, std::memory_order_relaxed);
-  AheadFailAfter.store(false, std::memory_order_relaxed);
-  AheadAllocations.store(0, std::memory_order_relaxed);
+  ResetShared(&AheadHeap);
+  ResetShared(&JobHeap);
   OpenLog.clear();
   DirectoryLog.clear();
   MostOpen = 0;
@@ -376,26 +441,31 @@ void FailMemoAllocation(int nth, bool after) {
 long MemoAllocationCount() { return MemoAllocations; }
 long MemoLiveBlocks() { return static_cast<long>(MemoHeap.live.size()); }
 void FailAheadAllocation(long nth, bool after) {
-  AheadFailAfter.store(after, std::memory_order_relaxed);
-  AheadFailFrom.store(AheadAllocations.load(std::memory_order_relaxed) + nth,
-                      std::memory_order_relaxed);
+  FailShared(&AheadHeap, nth, after);
 }
 long AheadAllocationCount() {
-  return AheadAllocations.load(std::memory_order_relaxed);
+  return AheadHeap.allocations.load(std::memory_order_relaxed);
 }
-long AheadLiveBlocks() { return AheadLive.load(std::memory_order_relaxed); }
+long AheadLiveBlocks() {
+  return AheadHeap.live.load(std::memory_order_relaxed);
+}
+void FailJobAllocation(long nth, bool after) {
+  FailShared(&JobHeap, nth, after);
+}
+void FailJobAllocationsOffTheWalk() {
+  JobHeap.failOffMain.store(true, std::memory_order_relaxed);
+}
+long JobAllocationCount() {
+  return JobHeap.allocations.load(std::memory_order_relaxed);
+}
+long JobLiveBlocks() { return JobHeap.live.load(std::memory_order_relaxed); }
 
 std::string HeapDamage() {
   for (const TestHeap* heap : {&ListHeap, &MemoHeap})
     for (const auto& block : heap->live)
       CheckGuard(*heap, block.first, block.second);
-  const int ahead = AheadDamage.exchange(0, std::memory_order_relaxed);
-  if (ahead & AHEAD_OVERRUN)
-    Damage += "the heap of reading ahead: a block written beyond its end\n";
-  if (ahead & AHEAD_NOT_LIVE)
-    Damage +=
-        "the heap of reading ahead: a block released or resized that it did "
-        "not hand out, or released twice\n";
+  ReportShared(&AheadHeap);
+  ReportShared(&JobHeap);
   std::string damage = Damage;
   Damage.clear();
   return damage;
@@ -734,32 +804,17 @@ void MemoRelease(void* block) {
 int PlatformFindsDosNames() { return FindsDosNames ? 1 : 0; }
 
 void* AheadResize(void* block, std::size_t size) {
-  const long count =
-      AheadAllocations.fetch_add(1, std::memory_order_relaxed) + 1;
-  const long from = AheadFailFrom.load(std::memory_order_relaxed);
-  if (from != 0 &&
-      (count == from ||
-       (count > from && AheadFailAfter.load(std::memory_order_relaxed))))
-    return nullptr;
-  if (block != nullptr && HeadOf(block)->mark != AHEAD_LIVE) {
-    AheadDamage.fetch_or(AHEAD_NOT_LIVE, std::memory_order_relaxed);
-    return nullptr;
-  }
-  AheadHead* head =
-      static_cast<AheadHead*>(std::malloc(sizeof(AheadHead) + size + GUARD));
-  if (head == nullptr) return nullptr;
-  *head = AheadHead{size, AHEAD_LIVE};
-  unsigned char* fresh = reinterpret_cast<unsigned char*>(head + 1);
-  std::memset(fresh, FRESH_BYTE, size);
-  std::memset(fresh + size, GUARD_BYTE, GUARD);
-  AheadLive.fetch_add(1, std::memory_order_relaxed);
-  if (block != nullptr) {
-    std::memcpy(fresh, block, std::min(HeadOf(block)->size, size));
-    AheadDrop(block);
-  }
-  return fresh;
+  return SharedResize(&AheadHeap, block, size);
 }
 
 void AheadRelease(void* block) {
-  if (block != nullptr) AheadDrop(block);
+  if (block != nullptr) SharedDrop(&AheadHeap, block);
+}
+
+void* JobResize(void* block, std::size_t size) {
+  return SharedResize(&JobHeap, block, size);
+}
+
+void JobRelease(void* block) {
+  if (block != nullptr) SharedDrop(&JobHeap, block);
 }

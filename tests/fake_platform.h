@@ -1,11 +1,11 @@
 // An in-memory host for the unit tests: files and directories in a map,
-// captured standard streams, a log of opens and three heaps (the list's,
-// the memo's and reading ahead's) that fail on request. Linked in place of
-// the real platform layer and the memo's and reading ahead's heaps. The
-// heaps are strict: a resize always moves the block, a released block is
-// filled, and a write beyond a block's end is found (HeapDamage); a test
-// that leaves a block of any heap live at its end, once the program's
-// modules are released, fails (heap_check.cpp).
+// captured standard streams, a log of opens and four heaps (the list's,
+// the memo's, reading ahead's and the rule jobs') that fail on request.
+// Linked in place of the real platform layer and the memo's, reading
+// ahead's and the rule jobs' heaps. The heaps are strict: a resize always
+// moves the block, a released block is filled, and a write beyond a block's
+// end is found (HeapDamage); a test that leaves a block of any heap live at
+// its end, once the program's modules are released, fails (heap_check.cpp).
 #ifndef INCSIFT_TESTS_FAKE_PLATFORM_H
 #define INCSIFT_TESTS_FAKE_PLATFORM_H
 
@@ -143,6 +143,16 @@ long MemoLiveBlocks();
 void FailAheadAllocation(long nth, bool after = false);
 long AheadAllocationCount();
 long AheadLiveBlocks();
+
+// The heap of the rule jobs, apart from the rest, used from the workers'
+// threads too: makes its `nth` resize from now fail (1: the next one), and
+// with `after` every one behind it too; or every resize on a thread other
+// than the tests' own, the walk's. Its resizes since Reset, and its blocks
+// not released.
+void FailJobAllocation(long nth, bool after = false);
+void FailJobAllocationsOffTheWalk();
+long JobAllocationCount();
+long JobLiveBlocks();
 
 // What went wrong in any heap since it was last asked (a block written
 // beyond its end, released twice or not handed out), one line each; empty

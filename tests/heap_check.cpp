@@ -1,6 +1,6 @@
 // Every unit test ends with its heaps clean: once the program's modules
-// are released, no block of the list's, the memo's or reading ahead's heap
-// is left, and no heap was written beyond a block's end.
+// are released, no block of the list's, the memo's, reading ahead's or the
+// rule jobs' heap is left, and no heap was written beyond a block's end.
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
@@ -22,6 +22,8 @@ class HeapCheck : public ::testing::EmptyTestEventListener {
         << "blocks of the memo's heap left at the end of the test";
     EXPECT_EQ(fake::AheadLiveBlocks(), 0)
         << "blocks of the heap of reading ahead left at the end of the test";
+    EXPECT_EQ(fake::JobLiveBlocks(), 0)
+        << "blocks of the rule jobs' heap left at the end of the test";
     EXPECT_EQ(fake::HeapDamage(), "");
   }
 };

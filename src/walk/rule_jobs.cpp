@@ -1,7 +1,6 @@
 #include "walk/rule_jobs.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/messages.h"
@@ -9,6 +8,7 @@
 #include "names/include_dirs.h"
 #include "walk/extra_rules.h"
 #include "walk/file_slots.h"
+#include "walk/job_heap.h"
 #include "walk/kept_readings.h"
 #include "walk/memo_heap.h"
 #include "walk/name_numbers.h"
@@ -65,16 +65,13 @@ namespace {
 const std::size_t RING = 64;
 const std::size_t WAKE_BACKLOG = 4;
 
-// A growing array of std::malloc's memory. Returns 0 when memory is out.
+// A growing array on the jobs' heap. Returns 0 when memory is out, with the
+// array as it was.
 template <typename T>
 int Reserve(T** array, std::size_t* capacity, std::size_t count) {
-  if (count <= *capacity) return 1;
-  std::size_t grown = *capacity < 64 ? 64 : *capacity;
-  while (grown < count) grown *= 2;
-  void* moved = std::realloc(*array, grown * sizeof(T));
-  if (moved == nullptr) return 0;
-  *array = static_cast<T*>(moved);
-  *capacity = grown;
+  void* block = *array;
+  if (!ReserveOn(JOB_HEAP, &block, capacity, count, sizeof(T), 64)) return 0;
+  *array = static_cast<T*>(block);
   return 1;
 }
 
@@ -87,31 +84,35 @@ struct Job {
   std::uint32_t* own;  // the numbers of its own lines' names, in list order
   std::size_t ownCount, ownCapacity;
   std::uint32_t names;  // names numbered when it was queued
-  // What the worker made of it: the list, as the walk's list would hold it,
-  // and the rule.
+  // The list, as the walk's list would hold it, with room for the list's
+  // limit from the start; and the rule, where a worker put it together.
   std::uint32_t* numbers;
   char** texts;
   std::uint32_t* lengths;
   std::size_t count, capacity, textCapacity, lengthCapacity;
   StagedRule rule;
-  int failed;  // the list went beyond its limit, or memory ran out
+  // Whether a worker staged the rule whole: else (no worker took the job,
+  // its list went beyond its limit, or its memory ran out) the walk does
+  // the job again as it commits it.
+  int staged;
 };
 
 // A worker's own: the mark of each number listed for the job in hand, and
-// the stage its rules are put together in.
+// the stage its rules are put together in (RULE_STAGE_SIZE bytes; the
+// walk's own has none, as it writes the rules it does to the output).
 struct Worker {
   std::uint32_t* marks;
   std::size_t markCapacity;
   std::uint32_t round;
-  char stage[RULE_STAGE_SIZE];
+  char* stage;
 };
 
 struct RuleJobs {
   std::thread* threads = nullptr;
   Worker* workers = nullptr;
-  Worker* walkWorker = nullptr;  // the walk's own, for a job no worker took
-  int asked = 0;                 // workers to start as the first job comes
-  int count = 0;                 // workers started
+  Worker walk = {};  // the walk's own, for the jobs it does itself
+  int asked = 0;     // workers to start as the first job comes
+  int count = 0;     // workers started
   Job ring[RING] = {};
   // The jobs from `head` (the next to commit, the walk's alone) to `tail`
   // (the next place to queue in), and `taken`, the next for a worker to
@@ -127,10 +128,21 @@ struct RuleJobs {
 RuleJobs State;
 std::mutex Lock;
 std::condition_variable WorkerWake, WalkWake;
-// Whether the job at each place of the ring is done: stored by whoever did
-// it once its list and rule are written (release), loaded by the walk
-// (acquire), which clears it as it commits the job.
+// Whether the job at each place of the ring is done: stored by the worker
+// that did it once its list and rule are written (release), loaded by the
+// walk (acquire), which clears it as it commits the job.
 std::atomic<bool> Done[RING];
+
+// Gives `worker` a mark for each number below `names`, the new ones clear.
+// Returns 0 when memory is out, with the marks as they were.
+int CoverMarks(Worker* worker, std::size_t names) {
+  const std::size_t marked = worker->markCapacity;
+  if (!Reserve(&worker->marks, &worker->markCapacity, names)) return 0;
+  if (worker->markCapacity != marked)
+    std::memset(worker->marks + marked, 0,
+                (worker->markCapacity - marked) * sizeof(std::uint32_t));
+  return 1;
+}
 
 // Lists the number `number` for the job, unless it is listed; the list's
 // limit is the walk's list's.
@@ -147,22 +159,11 @@ inline bool List(Job* job, Worker* worker, std::uint32_t number,
 }
 
 // Follows the closure of the job's own names through the kept readings, in
-// the order the walk's list takes them, and puts the rule together.
-void Work(Job* job, Worker* worker) {
+// the order the walk's list takes them, into the job's list, with the marks
+// of `worker`, which cover every number of the job. Returns false where the
+// list goes beyond its limit.
+bool ListClosure(Job* job, Worker* worker) {
   job->count = 0;
-  job->rule.used = 0;
-  job->rule.pieceCount = 0;
-  job->rule.failed = 0;
-  job->failed = 1;
-  const std::size_t marked = worker->markCapacity;
-  if (!Reserve(&worker->marks, &worker->markCapacity, job->names) ||
-      !Reserve(&job->numbers, &job->capacity, SLOT_LIMIT) ||
-      !Reserve(&job->texts, &job->textCapacity, SLOT_LIMIT) ||
-      !Reserve(&job->lengths, &job->lengthCapacity, SLOT_LIMIT))
-    return;
-  if (worker->markCapacity != marked)
-    std::memset(worker->marks + marked, 0,
-                (worker->markCapacity - marked) * sizeof(std::uint32_t));
   if (++worker->round == 0) {
     std::memset(worker->marks, 0, worker->markCapacity * sizeof(std::uint32_t));
     worker->round = 1;
@@ -171,19 +172,33 @@ void Work(Job* job, Worker* worker) {
   const Kept* const readings = KeptArray(job->way);
   const std::uint32_t* const yields = YieldArray();
   for (std::size_t i = 0; i < job->ownCount; i++)
-    if (!List(job, worker, job->own[i], names)) return;
+    if (!List(job, worker, job->own[i], names)) return false;
   for (std::size_t slot = 0; slot < job->count; slot++) {
     const Kept kept = readings[job->numbers[slot]];
     for (std::uint32_t i = 0; i < kept.count; i++)
-      if (!List(job, worker, yields[kept.first + i], names)) return;
+      if (!List(job, worker, yields[kept.first + i], names)) return false;
   }
-  StageRule(job->path, job->kind, job->texts, job->lengths, job->count,
-            worker->stage, &job->rule);
-  job->failed = job->rule.failed;
+  return true;
 }
 
-void RunWorker(int index) {
+// A worker's part of the job: its list, and its rule staged.
+void Work(Job* job, Worker* worker) {
+  if (!CoverMarks(worker, job->names) || !ListClosure(job, worker)) return;
+  job->rule.used = 0;
+  job->rule.pieceCount = 0;
+  job->rule.failed = 0;
+  StageRule(job->path, job->kind, job->texts, job->lengths, job->count,
+            worker->stage, JOB_HEAP, &job->rule);
+  job->staged = !job->rule.failed;
+}
+
+// A worker, with marks for the `names` numbered as it was started. It takes
+// its own memory first, on its own thread; one that finds none ends at
+// once, and leaves the jobs to the others and to the walk.
+void RunWorker(int index, std::size_t names) {
   Worker* worker = &State.workers[index];
+  worker->stage = static_cast<char*>(JobResize(nullptr, RULE_STAGE_SIZE));
+  if (worker->stage == nullptr || !CoverMarks(worker, names)) return;
   std::unique_lock<std::mutex> hold(Lock);
   for (;;) {
     while (!State.stopping && (State.paused || State.taken == State.tail)) {
@@ -203,18 +218,24 @@ void RunWorker(int index) {
   }
 }
 
-// Writes the job's rule and collects its names. Returns 0 when it failed,
-// after the message.
+// Writes the job's rule and collects its names. A job no worker staged
+// whole the walk does itself here, as it would have without the workers,
+// in the memory made ready as the job was queued: only a list beyond its
+// limit fails it. Returns 0 when it failed, after the message.
 int Commit(Job* job) {
-  if (job->failed) {
-    Report(MSG_OUT_OF_MEMORY);
-    return 0;
-  }
-  // In the pieces the rule writer hands the output.
-  const char* piece = job->rule.bytes != nullptr ? job->rule.bytes : "";
-  for (std::size_t i = 0; i < job->rule.pieceCount; i++) {
-    WriteOutput(piece, job->rule.pieces[i]);
-    piece += job->rule.pieces[i];
+  if (!job->staged) {
+    if (!ListClosure(job, &State.walk)) {
+      Report(MSG_OUT_OF_MEMORY);
+      return 0;
+    }
+    WriteNamedRule(job->path, job->kind, job->texts, job->lengths, job->count);
+  } else {
+    // In the pieces the rule writer hands the output.
+    const char* piece = job->rule.bytes != nullptr ? job->rule.bytes : "";
+    for (std::size_t i = 0; i < job->rule.pieceCount; i++) {
+      WriteOutput(piece, job->rule.pieces[i]);
+      piece += job->rule.pieces[i];
+    }
   }
   return NoteRuleNames(job->path, job->texts, job->lengths, job->count);
 }
@@ -253,14 +274,10 @@ int CommitHead(bool wait) {
     std::unique_lock<std::mutex> hold(Lock);
     Resume();
     if (!done.load() && wait && State.taken == State.head) {
-      // No worker has taken it: the walk does it rather than wait for one.
+      // No worker has taken it: the walk does it (at its commit, as it is
+      // not staged) rather than wait for one.
       State.taken++;
-      hold.unlock();
-      Work(job, State.walkWorker);
-      hold.lock();
-      done.store(true);
-    }
-    if (!done.load()) {
+    } else if (!done.load()) {
       if (!wait) return -1;
       State.walkWaits = true;
       WalkWake.wait(hold, [&done] { return done.load(); });
@@ -284,13 +301,13 @@ int CommitHead(bool wait) {
 }
 
 void FreeJob(Job* job) {
-  std::free(job->path);
-  std::free(job->own);
-  std::free(job->numbers);
-  std::free(job->texts);
-  std::free(job->lengths);
-  std::free(job->rule.bytes);
-  std::free(job->rule.pieces);
+  JobRelease(job->path);
+  JobRelease(job->own);
+  JobRelease(job->numbers);
+  JobRelease(job->texts);
+  JobRelease(job->lengths);
+  JobRelease(job->rule.bytes);
+  JobRelease(job->rule.pieces);
   *job = Job();
 }
 
@@ -302,26 +319,26 @@ namespace {
 // queues none starts none. Returns 0 where none could be started, and no
 // job is queued from then on.
 int StartWorkers() {
-  const int workers = State.asked;
+  const std::size_t workers = static_cast<std::size_t>(State.asked);
   State.threads = static_cast<std::thread*>(
-      std::malloc(static_cast<std::size_t>(workers) * sizeof(std::thread)));
-  State.workers = static_cast<Worker*>(
-      std::calloc(static_cast<std::size_t>(workers), sizeof(Worker)));
-  State.walkWorker = static_cast<Worker*>(std::calloc(1, sizeof(Worker)));
-  if (State.threads != nullptr && State.workers != nullptr &&
-      State.walkWorker != nullptr) {
-    for (; State.count < workers; State.count++) {
+      JobResize(nullptr, workers * sizeof(std::thread)));
+  State.workers =
+      static_cast<Worker*>(JobResize(nullptr, workers * sizeof(Worker)));
+  if (State.threads != nullptr && State.workers != nullptr) {
+    const std::size_t names = NumberedCount();
+    for (std::size_t i = 0; i < workers; i++) new (&State.workers[i]) Worker();
+    for (; State.count < State.asked; State.count++) {
       try {
-        new (&State.threads[State.count]) std::thread(RunWorker, State.count);
+        new (&State.threads[State.count])
+            std::thread(RunWorker, State.count, names);
       } catch (const std::system_error&) {
         break;
       }
     }
   }
   if (State.count != 0) return 1;
-  std::free(State.threads);
-  std::free(State.workers);
-  std::free(State.walkWorker);
+  JobRelease(State.threads);
+  JobRelease(State.workers);
   State = RuleJobs();
   return 0;
 }
@@ -341,8 +358,15 @@ int QueueRuleJob(const char* path, const SourceKind* kind, Matcher matcher) {
   if (State.tail - State.head == RING && CommitHead(true) == 0) return 0;
   Job* job = &State.ring[State.tail % RING];
   const std::size_t length = std::strlen(path) + 1;
+  const std::uint32_t names = NumberedCount();
+  // All the memory the walk needs to do the job itself at its commit is
+  // there before it is queued, so that a worker's running out never shows.
   if (!Reserve(&job->path, &job->pathRoom, length) ||
-      !Reserve(&job->own, &job->ownCapacity, SlotCount))
+      !Reserve(&job->own, &job->ownCapacity, SlotCount) ||
+      !Reserve(&job->numbers, &job->capacity, SLOT_LIMIT) ||
+      !Reserve(&job->texts, &job->textCapacity, SLOT_LIMIT) ||
+      !Reserve(&job->lengths, &job->lengthCapacity, SLOT_LIMIT) ||
+      !CoverMarks(&State.walk, names))
     return -1;
   std::memcpy(job->path, path, length);
   job->kind = kind;
@@ -350,7 +374,8 @@ int QueueRuleJob(const char* path, const SourceKind* kind, Matcher matcher) {
   if (SlotCount != 0)
     std::memcpy(job->own, SlotNumbers, SlotCount * sizeof(std::uint32_t));
   job->ownCount = SlotCount;
-  job->names = NumberedCount();
+  job->names = names;
+  job->staged = 0;
   HoldMessages(1);
   std::lock_guard<std::mutex> hold(Lock);
   State.tail++;
@@ -394,12 +419,15 @@ void StopRuleJobs() {
     State.threads[i].join();
     State.threads[i].~thread();
   }
-  for (int i = 0; i < State.count; i++) std::free(State.workers[i].marks);
-  std::free(State.walkWorker->marks);
-  std::free(State.walkWorker);
+  // What each worker took for itself, whether or not it ran.
+  for (int i = 0; i < State.count; i++) {
+    JobRelease(State.workers[i].marks);
+    JobRelease(State.workers[i].stage);
+  }
+  JobRelease(State.walk.marks);
   for (Job& job : State.ring) FreeJob(&job);
-  std::free(State.threads);
-  std::free(State.workers);
+  JobRelease(State.threads);
+  JobRelease(State.workers);
   State = RuleJobs();
 }
 

@@ -14,9 +14,14 @@
 // |-------------------------------|------------------------|-----------------|
 // | the ring's ends, the pause    | queues, commits, pauses| takes the next  |
 // |                               | (under the lock)       | (under it)      |
-// | a job's source and own names  | while it is not queued | reads (its own) |
-// | a job's list and rule         | reads once it is done  | writes (its own)|
-// | a worker's marks and stage    | its own worker's only  | its own only    |
+// | a job's source, own names and | while it is not queued | reads (its own) |
+// | room for its list             |                        |                 |
+// | a job's list and rule         | reads once it is done; | writes (its own)|
+// |                               | writes the list of one |                 |
+// |                               | no worker staged       |                 |
+// | a worker's marks and stage    | its own marks; frees a | its own only,   |
+// |                               | worker's once joined   | made as it      |
+// |                               |                        | starts          |
 // | the memo (numbered names,     | writes; moves arrays   | reads, while it |
 // | kept readings)                | only while paused      | has a job       |
 // | the settings                  | never while one pends  | reads           |
@@ -28,12 +33,14 @@
 //    of the sources, and a source the walk does itself is begun only once
 //    every job before it is committed, except for reading its own lines.
 //    A job is taken once, in the order queued: by a worker, or by the walk
-//    itself (with a worker's state of its own) where it would wait for the
-//    job at the head and no worker has taken it.
+//    itself (with marks of its own) where it would wait for the job at the
+//    head and no worker has taken it.
 // 2. A job opens no file, reports nothing and writes no output: what it
-//    puts together reaches the output from the walk's thread alone. Where
-//    the walk's own rule would fail (a list beyond its limit, memory out),
-//    the job fails in its place, and the walk reports it at its turn.
+//    puts together reaches the output from the walk's thread alone. A job
+//    that no worker staged whole (none took it, its list went beyond its
+//    limit or its memory ran out) the walk does again at its commit, and
+//    writes its rule itself; only there may it fail, where the walk's own
+//    list would (beyond its limit), and the walk reports it at its turn.
 // 3. While a job is pending the walk opens nothing but a regular file
 //    (walk_reads.h, HoldWalkFile) and holds its messages (messages.h): what
 //    is not a regular file is opened when one thread would open it.
@@ -47,6 +54,15 @@
 // 6. Once a job's commit fails, every job after it, and every message held,
 //    is dropped: nothing of the sources after it reaches the output or
 //    standard error.
+// 7. The jobs take all their memory from the jobs' heap (job_heap.h).
+//    Whatever the walk needs to do a job itself is there before the job is
+//    queued (its source, its own names, room for its list, the walk's
+//    marks), and a job without it is not queued: the walk does the source
+//    itself. So only a worker's memory can run out for a queued job (its
+//    marks grown, its rule staged), and the walk then does the job again.
+//    A worker makes its marks and its stage on its own thread as it starts;
+//    one that cannot ends at once, and leaves the jobs to the others and to
+//    the walk.
 #ifndef INCSIFT_RULE_JOBS_H
 #define INCSIFT_RULE_JOBS_H
 
@@ -74,8 +90,8 @@ void MarkListClosed(Matcher matcher);
 // Queues the rest of the top-level source `path` of the kind `kind` as a
 // job, from the names of its own lines in the list. Returns 1 when it is
 // queued; 0 when a commit it waited for (the ring was full) failed, after
-// the message; -1 when no memory was there for the job, and the walk is
-// to do the source itself.
+// the message; -1 when no memory was there for the job (or no worker could
+// be started), and the walk is to do the source itself.
 int QueueRuleJob(const char* path, const SourceKind* kind, Matcher matcher);
 
 // Commits the jobs at the head of the ring that are done, without waiting.

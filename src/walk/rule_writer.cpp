@@ -1,7 +1,6 @@
 #include "walk/rule_writer.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/output.h"
@@ -47,7 +46,8 @@ void Append(StagedRule* staged, const char* bytes, std::size_t length) {
   if (staged->pieceCount == staged->pieceCapacity) {
     std::size_t count =
         staged->pieceCapacity < 8 ? 8 : staged->pieceCapacity * 2;
-    void* grown = std::realloc(staged->pieces, count * sizeof(std::size_t));
+    void* grown =
+        staged->heap.resize(staged->pieces, count * sizeof(std::size_t));
     if (grown == nullptr) {
       staged->failed = 1;
       return;
@@ -58,7 +58,7 @@ void Append(StagedRule* staged, const char* bytes, std::size_t length) {
   if (staged->size - staged->used < length) {
     std::size_t size = staged->size < STAGE_SIZE ? STAGE_SIZE : staged->size;
     while (size - staged->used < length) size *= 2;
-    char* grown = static_cast<char*>(std::realloc(staged->bytes, size));
+    char* grown = static_cast<char*>(staged->heap.resize(staged->bytes, size));
     if (grown == nullptr) {
       staged->failed = 1;
       return;
@@ -246,8 +246,16 @@ void WriteDependencyRule(const char* path, const SourceKind* kind) {
 
 void StageRule(const char* path, const SourceKind* kind, char* const* names,
                const std::uint32_t* lengths, std::size_t count, char* stage,
-               StagedRule* staged) {
+               const Heap& heap, StagedRule* staged) {
+  staged->heap = heap;
   PutRule(Stage{0, stage, staged}, path, kind, names, lengths, count, false);
+}
+
+void WriteNamedRule(const char* path, const SourceKind* kind,
+                    char* const* names, const std::uint32_t* lengths,
+                    std::size_t count) {
+  PutRule(Stage{0, State.stageBytes, nullptr}, path, kind, names, lengths,
+          count, false);
 }
 
 void WriteListRule(const char* target, char* const* names,

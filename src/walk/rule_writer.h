@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/heap_arrays.h"
 #include "base/source_kinds.h"
 
 // Each continued line ends in " \", or for wmake (MakeName) in " &".
@@ -24,14 +25,15 @@ void WriteDependencyRule(const char* path, const SourceKind* kind);
 // `bytes`, which has room for `size`, in `pieceCount` pieces of pieces[i]
 // bytes, each a piece WriteDependencyRule would hand to the output with a
 // call of its own (the output's buffer is written out where a piece does
-// not fit); `failed` once memory ran out for them. The memory is
-// std::malloc's, the owner's to free.
+// not fit); `failed` once memory ran out for them. The memory is `heap`'s,
+// the owner's to release there.
 struct StagedRule {
   char* bytes;
   std::size_t used, size;
   std::size_t* pieces;
   std::size_t pieceCount, pieceCapacity;
   int failed;
+  Heap heap;
 };
 
 // The size of the stage StageRule takes.
@@ -40,12 +42,18 @@ const std::size_t RULE_STAGE_SIZE = 16 * 1024;
 // The rule WriteDependencyRule would write for the source `path` of the
 // kind `kind` with names[0] to names[count - 1] (lengths[i] bytes) in the
 // list and no missing files, appended to `staged` instead of the output,
-// through `stage` (RULE_STAGE_SIZE bytes of the caller's). Reads the
-// settings, which must not change meanwhile, and nothing else of the
-// program's: any thread may call it.
+// through `stage` (RULE_STAGE_SIZE bytes of the caller's), its memory taken
+// from `heap`. Reads the settings, which must not change meanwhile, and
+// nothing else of the program's: any thread may call it.
 void StageRule(const char* path, const SourceKind* kind, char* const* names,
                const std::uint32_t* lengths, std::size_t count, char* stage,
-               StagedRule* staged);
+               const Heap& heap, StagedRule* staged);
+
+// The same rule written to the output, in the same pieces, as
+// WriteDependencyRule writes it; allocates nothing.
+void WriteNamedRule(const char* path, const SourceKind* kind,
+                    char* const* names, const std::uint32_t* lengths,
+                    std::size_t count);
 
 // Writes "target: names..." in the same layout, the first of the `count`
 // names where a source's path stands; "target:" alone without names.
