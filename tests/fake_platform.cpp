@@ -811,6 +811,8 @@ void AheadRelease(void* block) {
   if (block != nullptr) SharedDrop(&AheadHeap, block);
 }
 
+namespace {
+
 void* JobResize(void* block, std::size_t size) {
   return SharedResize(&JobHeap, block, size);
 }
@@ -818,3 +820,7 @@ void* JobResize(void* block, std::size_t size) {
 void JobRelease(void* block) {
   if (block != nullptr) SharedDrop(&JobHeap, block);
 }
+
+}  // namespace
+
+const Heap JOB_HEAP = {JobResize, JobRelease};

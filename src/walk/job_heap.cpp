@@ -2,8 +2,14 @@
 
 #include <cstdlib>
 
-void* JobResize(void* block, std::size_t size) {
+namespace {
+
+void* Resize(void* block, std::size_t size) {
   return std::realloc(block, size);
 }
 
-void JobRelease(void* block) { std::free(block); }
+void Release(void* block) { std::free(block); }
+
+}  // namespace
+
+const Heap JOB_HEAP = {Resize, Release};

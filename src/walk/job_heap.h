@@ -7,25 +7,15 @@
 // that of one thread. The program links job_heap.cpp; the unit tests link a
 // heap that fails on request.
 //
-// | call       | thread                                                   |
-// |------------|----------------------------------------------------------|
-// | JobResize  | any; a block is resized only by the thread that owns it  |
-// | JobRelease | any, also another than the one that allocated the block  |
+// | call             | thread                                            |
+// |------------------|---------------------------------------------------|
+// | JOB_HEAP.resize  | any, for a block only the calling thread owns     |
+// | JOB_HEAP.release | any, also for a block another thread allocated    |
 #ifndef INCSIFT_JOB_HEAP_H
 #define INCSIFT_JOB_HEAP_H
 
-#include <cstddef>
-
 #include "base/heap_arrays.h"
 
-// Resizes `block` (null: allocates) to `size` bytes. Returns the block,
-// which may have moved, or null with the old block as it was.
-void* JobResize(void* block, std::size_t size);
-
-// Releases `block`; null is allowed.
-void JobRelease(void* block);
-
-// The heap of the rule jobs, as they pass it on.
-inline const Heap JOB_HEAP = {JobResize, JobRelease};
+extern const Heap JOB_HEAP;
 
 #endif

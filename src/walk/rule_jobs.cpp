@@ -197,7 +197,7 @@ void Work(Job* job, Worker* worker) {
 // once, and leaves the jobs to the others and to the walk.
 void RunWorker(int index, std::size_t names) {
   Worker* worker = &State.workers[index];
-  worker->stage = static_cast<char*>(JobResize(nullptr, RULE_STAGE_SIZE));
+  worker->stage = static_cast<char*>(JOB_HEAP.resize(nullptr, RULE_STAGE_SIZE));
   if (worker->stage == nullptr || !CoverMarks(worker, names)) return;
   std::unique_lock<std::mutex> hold(Lock);
   for (;;) {
@@ -301,13 +301,13 @@ int CommitHead(bool wait) {
 }
 
 void FreeJob(Job* job) {
-  JobRelease(job->path);
-  JobRelease(job->own);
-  JobRelease(job->numbers);
-  JobRelease(job->texts);
-  JobRelease(job->lengths);
-  JobRelease(job->rule.bytes);
-  JobRelease(job->rule.pieces);
+  JOB_HEAP.release(job->path);
+  JOB_HEAP.release(job->own);
+  JOB_HEAP.release(job->numbers);
+  JOB_HEAP.release(job->texts);
+  JOB_HEAP.release(job->lengths);
+  JOB_HEAP.release(job->rule.bytes);
+  JOB_HEAP.release(job->rule.pieces);
   *job = Job();
 }
 
@@ -321,9 +321,9 @@ namespace {
 int StartWorkers() {
   const std::size_t workers = static_cast<std::size_t>(State.asked);
   State.threads = static_cast<std::thread*>(
-      JobResize(nullptr, workers * sizeof(std::thread)));
+      JOB_HEAP.resize(nullptr, workers * sizeof(std::thread)));
   State.workers =
-      static_cast<Worker*>(JobResize(nullptr, workers * sizeof(Worker)));
+      static_cast<Worker*>(JOB_HEAP.resize(nullptr, workers * sizeof(Worker)));
   if (State.threads != nullptr && State.workers != nullptr) {
     const std::size_t names = NumberedCount();
     for (std::size_t i = 0; i < workers; i++) new (&State.workers[i]) Worker();
@@ -337,8 +337,8 @@ int StartWorkers() {
     }
   }
   if (State.count != 0) return 1;
-  JobRelease(State.threads);
-  JobRelease(State.workers);
+  JOB_HEAP.release(State.threads);
+  JOB_HEAP.release(State.workers);
   State = RuleJobs();
   return 0;
 }
@@ -421,13 +421,13 @@ void StopRuleJobs() {
   }
   // What each worker took for itself, whether or not it ran.
   for (int i = 0; i < State.count; i++) {
-    JobRelease(State.workers[i].marks);
-    JobRelease(State.workers[i].stage);
+    JOB_HEAP.release(State.workers[i].marks);
+    JOB_HEAP.release(State.workers[i].stage);
   }
-  JobRelease(State.walk.marks);
+  JOB_HEAP.release(State.walk.marks);
   for (Job& job : State.ring) FreeJob(&job);
-  JobRelease(State.threads);
-  JobRelease(State.workers);
+  JOB_HEAP.release(State.threads);
+  JOB_HEAP.release(State.workers);
   State = RuleJobs();
 }
 
