@@ -131,6 +131,19 @@ TEST(ProgramEntry, AWrongJobCountLeavesTheWalkReadingAlone) {
   }
 }
 
+// Any other refused argument leaves the count of threads as it was: the
+// readers start, and the run ends where it comes to the refusal.
+TEST(ProgramEntry, OtherRefusedArgumentsLeaveTheThreadsAsAsked) {
+  for (const char* refused : {"-t0", "-lx", "--bogus", "a.xyz"}) {
+    fake::Reset();
+    fake::SetProcessors(8);
+    fake::AddFile("a.c", "");
+    EXPECT_EQ(RunOn({"--jobs=4", "a.c", refused, "a.c"}), 1) << refused;
+    EXPECT_EQ(fake::RoomForReaders(), 3) << refused;
+    EXPECT_EQ(fake::Output(), "a.obj:\t\t\ta.c\n") << refused;
+  }
+}
+
 TEST(ProgramEntry, HelpNamesEveryOptionAndSourceKind) {
   fake::Reset();
   EXPECT_EQ(RunOn({"--help"}), 0);

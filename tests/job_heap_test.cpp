@@ -124,4 +124,31 @@ TEST(JobHeap, WorkersWithoutMemoryLeaveTheJobsToTheWalk) {
   ResetProgramState();
 }
 
+// The walk doing a job itself, with marks for the names numbered as it was
+// queued. The last name numbered is in the job's closure where its source
+// was included before, by the source ahead of it: a common header of 505
+// to 515 names puts that name on each side of 512, where the marks' array
+// ends (it grows by doubling).
+TEST(JobHeap, TheWalksMarksCoverEveryNameAtTheEndOfTheirArray) {
+  for (int count = 505; count <= 515; count++) {
+    std::vector<std::string> args;
+    auto add = [&args, count] {
+      AddFamily("common.h", "w", count, 0);
+      fake::AddFile("s.c", "#include \"common.h\"\n#include \"t.c\"\n");
+      fake::AddFile("t.c", "#include \"common.h\"\n");
+      args = {"s.c", "t.c"};
+    };
+    ResetProgramState();
+    add();
+    const std::string alone = RunOn("--jobs=1", args);
+    ResetProgramState();
+    add();
+    fake::FailJobAllocationsOffTheWalk();
+    EXPECT_EQ(RunOn("--jobs=2", args), alone) << count;
+    EXPECT_EQ(fake::JobLiveBlocks(), 0) << count;
+    if (HasFailure()) break;
+  }
+  ResetProgramState();
+}
+
 }  // namespace

@@ -46,6 +46,8 @@ TEST(ReadWholeFile, ReadsAsOpenedOrToTheEnd) {
        -1, NOTHING, 0},
       {"as opened, grown, its buffer doubled within the limit", WHOLE_AS_OPENED,
        8, 2, 0, -1, "0123456789", 4},
+      {"as opened, grown, its buffer doubled from the limit itself",
+       WHOLE_AS_OPENED, 6, 2, 0, -1, "0123456789", 4},
       {"as opened, grown beyond the limit: nothing", WHOLE_AS_OPENED, 5, 2, 0,
        -1, NOTHING, 2},
       {"to the end, grown beyond the limit", WHOLE_TO_THE_END, 2, 2, 0, -1,
