@@ -55,7 +55,7 @@ std::string RunOn(const std::string& jobs, std::vector<std::string> args) {
 // workers started with; a source with a missing header between them.
 std::vector<std::string> AddJobsTree() {
   std::vector<std::string> args;
-  AddFamily("common.h", "w", 300, 0);
+  AddFamily("common.h", "w", 1024, 0);
   AddFamily("long.h", "l", 300, 100);
   fake::AddFile("gone.c", "#include \"common.h\"\n#include \"gone.h\"\n");
   AddSources(&args, "s", 6, "#include \"common.h\"\n");
@@ -101,7 +101,7 @@ TEST(JobHeap, WorkersWithoutMemoryLeaveTheJobsToTheWalk) {
   std::vector<std::string> args;
   auto add = [&args] {
     args.clear();
-    AddFamily("common.h", "w", 300, 0);
+    AddFamily("common.h", "w", 1024, 0);
     AddFamily("x.h", "x", 8183, 0);
     AddFamily("y.h", "y", 8184, 0);
     fake::AddFile("x.c", "#include \"x.h\"\n");
@@ -126,11 +126,11 @@ TEST(JobHeap, WorkersWithoutMemoryLeaveTheJobsToTheWalk) {
 
 // The walk doing a job itself, with marks for the names numbered as it was
 // queued. The last name numbered is in the job's closure where its source
-// was included before, by the source ahead of it: a common header of 505
-// to 515 names puts that name on each side of 512, where the marks' array
-// ends (it grows by doubling).
+// was included before, by the source ahead of it: a common header of 2041
+// to 2051 names (enough for a job) puts that name on each side of 2048,
+// where the marks' array ends (it grows by doubling).
 TEST(JobHeap, TheWalksMarksCoverEveryNameAtTheEndOfTheirArray) {
-  for (int count = 505; count <= 515; count++) {
+  for (int count = 2041; count <= 2051; count++) {
     std::vector<std::string> args;
     auto add = [&args, count] {
       AddFamily("common.h", "w", count, 0);
@@ -145,6 +145,7 @@ TEST(JobHeap, TheWalksMarksCoverEveryNameAtTheEndOfTheirArray) {
     add();
     fake::FailJobAllocationsOffTheWalk();
     EXPECT_EQ(RunOn("--jobs=2", args), alone) << count;
+    EXPECT_GT(fake::JobAllocationCount(), 0) << count << ": no job";
     EXPECT_EQ(fake::JobLiveBlocks(), 0) << count;
     if (HasFailure()) break;
   }

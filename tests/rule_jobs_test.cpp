@@ -29,13 +29,13 @@ struct Tree {
 };
 
 // Sources s0.c to s{count-1}.c, each including common.h, which includes
-// a.h, b.h and 300 more (every fifth includes a.h and b.h first); every seventh
-// includes a header of its own that is missing too, so that the walk warns
-// between the rules.
+// a.h, b.h and 1024 more (every fifth includes a.h and b.h first); every
+// seventh includes a header of its own that is missing too, so that the walk
+// warns between the rules.
 void AddSources(Tree* tree, int count) {
   // common.h yields enough names for the sources' rules to be jobs.
   std::string common = "#include \"a.h\"\n#include \"b.h\"\n";
-  for (int i = 0; i < 300; i++) {
+  for (int i = 0; i < 1024; i++) {
     const std::string name = "w" + std::to_string(i) + ".h";
     tree->files.push_back({name, ""});
     common += "#include \"" + name + "\"\n";
@@ -186,13 +186,13 @@ std::vector<Tree> Trees() {
   }
   {
     // The last source's job finds its list one name beyond the limit
-    // (common.h and the 302 names it leads to, z.h and the 16065 in it),
+    // (common.h and the 1026 names it leads to, z.h and the 15341 in it),
     // z.c's within it: the failure is met only as the jobs are settled at
     // the end of the run.
     Tree t{"a list beyond its limit in the last source", 1, {}, {}, {}};
     AddSources(&t, 40);
     std::string header;
-    for (int i = 0; i < 16065; i++) {
+    for (int i = 0; i < 15341; i++) {
       std::string name = "z" + std::to_string(i) + ".h";
       t.files.push_back({name, ""});
       header += "#include \"" + name + "\"\n";
@@ -259,6 +259,8 @@ TEST(RuleJobs, SeveralThreadsWriteWhatOneWrites) {
       for (int round = 0; round < (jobs == 64 ? std::min(2, rounds) : rounds);
            round++) {
         const Seen many = RunTree(tree, jobs);
+        // Every tree makes jobs, whatever decides which sources are jobs.
+        EXPECT_GT(fake::JobAllocationCount(), 0) << "no job was queued";
         EXPECT_EQ(many.transcript, one.transcript);
         EXPECT_EQ(many.status, one.status);
         EXPECT_EQ(many.outputFile, one.outputFile);

@@ -12,16 +12,22 @@
 //
 // | state                         | the walk's thread      | a worker        |
 // |-------------------------------|------------------------|-----------------|
-// | the ring's ends, the pause    | queues, commits, pauses| takes the next  |
-// |                               | (under the lock)       | (under it)      |
+// | the ring's tail, the pause    | queues, pauses, resumes| reads           |
+// | (atomic, no lock)             |                        |                 |
+// | the next job to take (atomic) | takes the head by      | takes the next  |
+// |                               | exchange, where none   | by exchange     |
+// |                               | took it; drops the rest|                 |
+// | the ring's head, the estimate | commits                | never           |
 // | a job's source, own names and | while it is not queued | reads (its own) |
 // | room for its list             |                        |                 |
 // | a job's list and rule         | reads once it is done; | writes (its own)|
-// |                               | writes the list of one |                 |
-// |                               | no worker staged       |                 |
-// | a worker's marks and stage    | its own marks; frees a | its own only,   |
-// |                               | worker's once joined   | made as it      |
+// |                               | writes the list of one | rule, and list  |
+// |                               | no worker staged       | where noted     |
+// | a worker's marks, list and    | its own marks; frees a | its own only,   |
+// | stage                         | worker's once joined   | made as it      |
 // |                               |                        | starts          |
+// | the lock                      | only to sleep and to   | the same        |
+// |                               | wake a sleeper         |                 |
 // | the memo (numbered names,     | writes; moves arrays   | reads, while it |
 // | kept readings)                | only while paused      | has a job       |
 // | the settings                  | never while one pends  | reads           |
@@ -54,7 +60,14 @@
 // 6. Once a job's commit fails, every job after it, and every message held,
 //    is dropped: nothing of the sources after it reaches the output or
 //    standard error.
-// 7. The jobs take all their memory from the jobs' heap (job_heap.h).
+// 7. A worker or the walk that waits watches a few microseconds, then
+//    sleeps under the lock until woken: a worker that counts itself asleep
+//    looks at the tail once more, and the walk that moves the tail then
+//    sees the sleeper; a worker that leaves a job looks whether the walk
+//    sleeps for it after it said it done. A worker reads the memo only
+//    between counting itself running and leaving, and takes no job once
+//    the walk paused: the walk that pauses waits for none to be running.
+// 8. The jobs take all their memory from the jobs' heap (job_heap.h).
 //    Whatever the walk needs to do a job itself is there before the job is
 //    queued (its source, its own names, room for its list, the walk's
 //    marks), and a job without it is not queued: the walk does the source
@@ -80,11 +93,13 @@ int RuleJobsPending();
 // Whether the rest of the top-level source whose own lines the list now
 // holds, read with `matcher`, is to be a job: workers run, every name
 // listed is numbered and closed that way, with no name found for another,
-// and their readings yield enough names to be worth a job.
+// and its closure is likely large enough to be worth a job: its names
+// yield that many at once, or the closure last put together held as many.
 int ListIsClosed(Matcher matcher);
 
 // Marks every file of the list closed, read with `matcher`, where each of
-// them was kept whole that way: called once a source's closure is walked.
+// them was kept whole that way, and notes the list's size for the estimate
+// of the next closure: called once a source's closure is walked.
 void MarkListClosed(Matcher matcher);
 
 // Queues the rest of the top-level source `path` of the kind `kind` as a
