@@ -278,4 +278,26 @@ TEST(RuleJobs, SeveralThreadsWriteWhatOneWrites) {
   }
 }
 
+// A source whose own names yield few is a job where the closure before it
+// was large: t.c names only mid.h, which yields common.h alone, and comes
+// after s.c, whose closure of the same names the walk put together.
+TEST(RuleJobs, ASourceAfterALargeClosureIsAJob) {
+  Tree t{"after a large closure", 1, {}, {}, {"s.c", "t.c"}};
+  std::string common;
+  for (int i = 0; i < 1024; i++) {
+    const std::string name = "w" + std::to_string(i) + ".h";
+    t.files.push_back({name, ""});
+    common += "#include \"" + name + "\"\n";
+  }
+  t.files.push_back({"common.h", common});
+  t.files.push_back({"mid.h", "#include \"common.h\"\n"});
+  t.files.push_back({"s.c", "#include \"mid.h\"\n"});
+  t.files.push_back({"t.c", "#include \"mid.h\"\n"});
+  const Seen one = RunTree(t, 1);
+  const Seen two = RunTree(t, 2);
+  EXPECT_GT(fake::JobAllocationCount(), 0) << "t.c was no job";
+  EXPECT_EQ(two.transcript, one.transcript);
+  EXPECT_EQ(two.status, one.status);
+}
+
 }  // namespace
