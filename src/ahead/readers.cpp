@@ -53,14 +53,16 @@ namespace {
 // files are read by then, and a sleep and a wake cost more.
 const int WALK_WATCHES = 200;
 
-// With a few readers, the walk, about to wait for a reader, first reads the
-// next name it listed that no reader has claimed, as a reader would. Where
-// the closures bring in their headers the readers are the limit, and a few
-// of them keep the walk waiting for about as long as it takes over a file;
-// with more (five, on the bench's large tree) the walk comes back later
-// than the file it waits for is read, and loses. With one reader there are no
-// such names: a lone reader leaves the names the walk listed to it.
-const int WALK_READS_UP_TO = 4;  // readers
+// With up to this many readers, the walk, about to wait for a reader, first
+// reads the next name it listed that no reader has claimed, as a reader
+// would. Where the closures bring in their headers the readers are the
+// limit, and they keep the walk waiting for about as long as it takes over
+// a file. Once readers stopped by the budget slept until half of it was
+// back, five readers (the default on the bench's large tree) left the walk
+// such names too, and it gained there as well; with many more it would
+// come back later than the file it waits for is read. With one reader there
+// are no such names: a lone reader leaves the names the walk listed to it.
+const int WALK_READS_UP_TO = 8;  // readers
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
