@@ -440,6 +440,9 @@ int CommitHead(bool wait) {
     if (!Ends.taken.compare_exchange_strong(head, head + 1))
       WalkWaitFor([&done] { return done.load(); });
   }
+  // A job is done only once taken, by a worker or by the walk: a mark left
+  // from another run or another place would commit one nobody took.
+  ASSERT(Ends.taken.load(std::memory_order_relaxed) > State.head);
   // The messages of the commit are its own, in their place.
   HoldMessages(0);
   if (!Commit(job)) {
