@@ -64,12 +64,6 @@ const int WALK_WATCHES = 200;
 // are no such names: a lone reader leaves the names the walk listed to it.
 const int WALK_READS_UP_TO = 8;  // readers
 
-inline void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 // A reader's own room for what it meets in one file.
 struct MetRoom {
   char* bytes;
@@ -381,7 +375,7 @@ std::uint8_t WaitForReader(const Entry& entry) {
   for (int i = 0; i < WALK_WATCHES; i++) {
     state = entry.state.load(std::memory_order_acquire);
     if (state != READING) return state;
-    Pause();
+    PlatformPause();
   }
   std::unique_lock<std::mutex> hold(State.sleepLock);
   State.walkAsleep.store(true);

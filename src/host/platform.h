@@ -77,6 +77,15 @@ int PlatformCurrentProcessor();
 // may run on others; with -1, or on a host that cannot, does nothing.
 void PlatformKeepOffProcessor(int processor);
 
+// Tells the processor that the calling thread waits on memory another
+// thread writes, between two looks at it; nothing where the host has no
+// such hint.
+inline void PlatformPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // Called by each reader ahead as it starts: gives the calling thread a table
 // of handles of its own, which keeps the standard streams, where the host
 // can; so that the readers' opens and closes neither wait for the walk's nor

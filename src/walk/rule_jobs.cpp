@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/settings.h"
+#include "host/platform.h"
 #include "names/include_dirs.h"
 #include "walk/extra_rules.h"
 #include "walk/file_slots.h"
@@ -152,12 +153,6 @@ std::condition_variable WorkerWake, WalkWake;
 // which clears it as it commits the job.
 std::atomic<bool> Done[RING];
 
-inline void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 // Watches for `ready` a while (WATCH). Returns whether it came.
 template <typename Ready>
 bool Watch(Ready ready) {
@@ -165,7 +160,7 @@ bool Watch(Ready ready) {
   do {
     for (int i = 0; i < 16; i++) {
       if (ready()) return true;
-      Relax();
+      PlatformPause();
     }
   } while (std::chrono::steady_clock::now() < until);
   return ready();
